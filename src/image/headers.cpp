@@ -1,0 +1,74 @@
+#include "image/headers.h"
+
+#include "image/little_endian.h"
+
+namespace vexa {
+namespace {
+
+// IMAGE_DOS_HEADER
+constexpr std::size_t kOffset_e_magic = 0;
+constexpr std::size_t kOffset_e_lfanew = 60;
+
+// IMAGE_NT_HEADERS32: signature, file header at 4, optional header at 24.
+constexpr std::size_t kOffsetSignature = 0;
+constexpr std::size_t kOffsetMachine = 4;
+constexpr std::size_t kOffsetNumberOfSections = 6;
+constexpr std::size_t kOffsetSizeOfOptionalHeader = 20;
+constexpr std::size_t kOffsetAddressOfEntryPoint = 40;
+constexpr std::size_t kOffsetBaseOfCode = 44;
+constexpr std::size_t kOffsetSectionAlignment = 56;
+constexpr std::size_t kOffsetFileAlignment = 60;
+constexpr std::size_t kOffsetSubsystem = 92;
+constexpr std::size_t kOffsetDataDirectory = 120;
+constexpr std::size_t kDataDirectoryEntrySize = 8;
+
+constexpr std::uint16_t kDosMagic = 0x5A4D;       // "MZ"
+constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+
+}  // namespace
+
+std::uint16_t e_magic(const DosHeader& dos) { return LoadU16Le(dos.bytes.data(), kOffset_e_magic); }
+std::int32_t e_lfanew(const DosHeader& dos) {
+    return SignedOf(LoadU32Le(dos.bytes.data(), kOffset_e_lfanew));
+}
+
+std::uint32_t Signature(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(), kOffsetSignature); }
+std::uint16_t Machine(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetMachine); }
+std::uint16_t NumberOfSections(const PeHeader& pe) {
+    return LoadU16Le(pe.bytes.data(), kOffsetNumberOfSections);
+}
+std::uint16_t SizeOfOptionalHeader(const PeHeader& pe) {
+    return LoadU16Le(pe.bytes.data(), kOffsetSizeOfOptionalHeader);
+}
+std::uint32_t AddressOfEntryPoint(const PeHeader& pe) {
+    return LoadU32Le(pe.bytes.data(), kOffsetAddressOfEntryPoint);
+}
+std::uint32_t BaseOfCode(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(), kOffsetBaseOfCode); }
+std::uint32_t SectionAlignment(const PeHeader& pe) {
+    return LoadU32Le(pe.bytes.data(), kOffsetSectionAlignment);
+}
+std::uint32_t FileAlignment(const PeHeader& pe) {
+    return LoadU32Le(pe.bytes.data(), kOffsetFileAlignment);
+}
+std::uint16_t Subsystem(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetSubsystem); }
+std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index) {
+    return LoadU32Le(pe.bytes.data(), kOffsetDataDirectory + kDataDirectoryEntrySize * index + 4);
+}
+
+ImageCheck CheckImage(InputFile& image, DosHeader& dos, PeHeader& pe) {
+    const std::int64_t length = ImageLength(image);
+    if (length < static_cast<std::int64_t>(kDosHeaderSize)) return ImageCheck::ImageTooShort;
+    ReadImageBytesAt(image, 1, dos.bytes.data(), dos.bytes.size());
+    if (e_magic(dos) != kDosMagic) return ImageCheck::ImageNotExe;
+    // The file must reach one byte past the end of the record. The sum is
+    // taken in 64 bits, so a huge e_lfanew simply fails.
+    const std::int64_t lfanew = e_lfanew(dos);
+    if (lfanew < 0 || length < lfanew + static_cast<std::int64_t>(kPeHeaderSize) + 1) {
+        return ImageCheck::ImageNotPe;
+    }
+    ReadImageBytesAt(image, lfanew + 1, pe.bytes.data(), pe.bytes.size());
+    if (Signature(pe) != kPeSignature) return ImageCheck::ImageNotPe;
+    return ImageCheck::ImageValid;
+}
+
+}  // namespace vexa

@@ -1,0 +1,53 @@
+#include "image/input_file.h"
+
+#include <cstring>
+#include <vector>
+
+namespace vexa {
+
+bool OpenImage(InputFile& image, const std::string& name) {
+    if (name.empty() || name.find_first_of("*?") != std::string::npos) return false;
+    if (!OpenFileForReading(name, FileSharing::SharedReadWrite, image.file)) return false;
+    image.position = 1;
+    return true;
+}
+
+std::int64_t ImageLength(const InputFile& image) {
+    const std::int64_t length = FileLength(image.file);
+    return length < 0 ? 0 : length;
+}
+
+bool SetImagePosition(InputFile& image, std::int64_t position) {
+    if (position < 1) return false;
+    image.position = position;
+    return true;
+}
+
+void ReadImageBytes(InputFile& image, std::uint8_t* buffer, std::size_t size) {
+    if (size == 0) return;
+    // Read into scratch space first, so a failed read leaves the caller's
+    // buffer exactly as it was.
+    std::uint8_t small[256];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* scratch = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        scratch = large.data();
+    }
+    const std::int64_t got = ReadFileAt(image.file, image.position - 1, scratch, size);
+    if (got < 0) return;
+    const std::size_t inside = static_cast<std::size_t>(got);
+    std::memcpy(buffer, scratch, inside);
+    std::memset(buffer + inside, 0, size - inside);
+    image.position += got;
+}
+
+void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer,
+                      std::size_t size) {
+    if (!SetImagePosition(image, position)) return;
+    ReadImageBytes(image, buffer, size);
+}
+
+void CloseImage(InputFile& image) { CloseFile(image.file); }
+
+}  // namespace vexa

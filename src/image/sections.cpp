@@ -1,0 +1,82 @@
+#include "image/sections.h"
+
+#include <algorithm>
+
+#include "image/little_endian.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::size_t kOffsetVirtualSize = 8;
+constexpr std::size_t kOffsetVirtualAddress = 12;
+constexpr std::size_t kOffsetSizeOfRawData = 16;
+constexpr std::size_t kOffsetPointerToRawData = 20;
+
+// The signature and the file header come before the optional header.
+constexpr std::int64_t kOptionalHeaderOffset = 24;
+
+// Entries are fetched in blocks so a table of 65,535 entries takes a few
+// dozen reads rather than one per entry.
+constexpr std::size_t kEntriesPerRead = 1024;
+
+}  // namespace
+
+std::string Name(const SectionEntry& entry) {
+    return std::string(entry.bytes.begin(), entry.bytes.begin() + kSectionNameSize);
+}
+std::uint32_t VirtualSize(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetVirtualSize);
+}
+std::uint32_t VirtualAddress(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetVirtualAddress);
+}
+std::uint32_t SizeOfRawData(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetSizeOfRawData);
+}
+std::uint32_t PointerToRawData(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetPointerToRawData);
+}
+
+std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std::uint32_t index) {
+    return static_cast<std::int64_t>(e_lfanew(dos)) + kOptionalHeaderOffset + 1 +
+           SizeOfOptionalHeader(pe) + static_cast<std::int64_t>(kSectionEntrySize) * index;
+}
+
+SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHeader& pe) {
+    const std::uint32_t count = NumberOfSections(pe);
+    SectionTable table(count);
+    if (count == 0) return table;
+    std::vector<std::uint8_t> block(kEntriesPerRead * kSectionEntrySize, 0);
+    // All entries but the last, in blocks: the bytes are those of reading
+    // each entry on its own.
+    for (std::uint32_t first = 0; first + 1 < count; first += kEntriesPerRead) {
+        const std::uint32_t n = std::min<std::uint32_t>(kEntriesPerRead, count - 1 - first);
+        const std::size_t size = static_cast<std::size_t>(n) * kSectionEntrySize;
+        std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size), 0);
+        ReadImageBytesAt(image, SectionEntryPosition(dos, pe, first), block.data(), size);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(k * kSectionEntrySize),
+                        kSectionEntrySize, table[first + k].bytes.begin());
+        }
+    }
+    // The last entry on its own, so the read position ends where the
+    // entry-by-entry reading leaves it.
+    ReadImageBytesAt(image, SectionEntryPosition(dos, pe, count - 1),
+                     table[count - 1].bytes.data(), kSectionEntrySize);
+    return table;
+}
+
+std::uint32_t FilePositionOfRva(const SectionTable& table, std::uint32_t address) {
+    std::uint32_t result = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::uint32_t start = VirtualAddress(table[i]);
+        if (address < start) continue;
+        const bool last = i + 1 == table.size();
+        if (last || address < VirtualAddress(table[i + 1])) {
+            result = address - start + PointerToRawData(table[i]);  // wraps modulo 2^32
+        }
+    }
+    return result;
+}
+
+}  // namespace vexa

@@ -1,0 +1,43 @@
+// The section table and the mapping of relative virtual addresses to
+// 1-based file positions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/headers.h"
+#include "image/input_file.h"
+
+namespace vexa {
+
+constexpr std::size_t kSectionEntrySize = 40;  // IMAGE_SECTION_HEADER
+constexpr std::size_t kSectionNameSize = 8;
+
+struct SectionEntry {
+    std::array<std::uint8_t, kSectionEntrySize> bytes{};
+};
+
+using SectionTable = std::vector<SectionEntry>;
+
+std::string Name(const SectionEntry& entry);  // the 8 raw bytes, 00h included
+std::uint32_t VirtualSize(const SectionEntry& entry);
+std::uint32_t VirtualAddress(const SectionEntry& entry);
+std::uint32_t SizeOfRawData(const SectionEntry& entry);
+std::uint32_t PointerToRawData(const SectionEntry& entry);
+
+// 1-based position of section entry `index`, computed exactly.
+std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std::uint32_t index);
+
+// Reads all NumberOfSections entries. Leaves the read position where reading
+// them one after the other would: past the last entry, at the end of the
+// file, or at the last entry's own position when that lies past the end.
+SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHeader& pe);
+
+// Maps `address` (the RVA plus one) through the last entry whose range holds
+// it. Gives the 1-based file position, modulo 2^32, or 0 when none matches.
+std::uint32_t FilePositionOfRva(const SectionTable& table, std::uint32_t address);
+
+}  // namespace vexa

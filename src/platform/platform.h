@@ -1,0 +1,52 @@
+// The platform layer: one plain header of whole tasks, with one twin of
+// source files per platform behind it. The build picks the twin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vexa {
+
+// An open file. `handle` means something only while `open` is true.
+struct PlatformFile {
+    std::intptr_t handle = -1;
+    bool open = false;
+};
+
+// Whether other processes may go on reading and writing a file we hold open.
+enum class FileSharing { SharedReadWrite, Exclusive };
+
+// Makes standard output safe to write to: a reader that went away or a
+// closed stream must never end the process.
+void PrepareOutput();
+
+// The text that follows the program's own name on the command line.
+std::string ArgumentText(int argc, char** argv);
+
+// Writes bytes to standard output exactly as given. False when the write
+// failed or was short; the caller decides what that means.
+[[nodiscard]] bool WriteStandardOutput(const char* data, std::size_t size);
+
+// True when a directory search for `name` finds at least one entry that is
+// a plain file: not a directory, not hidden or system where the platform
+// has such marks, and not "." or "..".
+[[nodiscard]] bool HasPlainEntry(const std::string& name);
+
+// Opens an existing regular file for reading only. Refuses directories,
+// devices, pipes and sockets without blocking. False leaves nothing open.
+[[nodiscard]] bool OpenFileForReading(const std::string& name, FileSharing sharing,
+                                      PlatformFile& file);
+
+// The file's length in bytes now, or -1 when the platform cannot tell.
+[[nodiscard]] std::int64_t FileLength(const PlatformFile& file);
+
+// Reads up to `size` bytes at the 0-based `offset`, retrying short reads.
+// Gives the number of bytes read (fewer only at the end of the file), or -1
+// when the platform reports the read as failed.
+[[nodiscard]] std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset,
+                                      std::uint8_t* buffer, std::size_t size);
+
+void CloseFile(PlatformFile& file);
+
+}  // namespace vexa

@@ -1,0 +1,123 @@
+// Files and directory search on POSIX systems.
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vexa {
+namespace {
+
+// "*" matches any run of bytes (also empty, also a leading dot), "?" exactly
+// one byte; every other byte stands for itself.
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// A plain file is anything but a directory, symbolic links followed; a
+// dangling link or a link loop is not there at all.
+bool IsPlainEntry(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool HasPlainEntry(const std::string& name) {
+    std::string pattern = name;
+    if (!pattern.empty() && pattern.back() == '/') pattern += '*';
+    const std::size_t slash = pattern.rfind('/');
+    const std::string base = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    if (base.find_first_of("*?") == std::string::npos) return IsPlainEntry(pattern);
+
+    // Wildcards only count in the last component; the directory part is
+    // taken literally.
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : pattern.substr(0, slash);
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view entry_name(entry->d_name);
+        if (entry_name == "." || entry_name == "..") continue;
+        if (!MatchesPattern(base, entry_name)) continue;
+        found = IsPlainEntry(directory + "/" + std::string(entry_name));
+    }
+    closedir(dir);
+    return found;
+}
+
+bool OpenFileForReading(const std::string& name, FileSharing /*sharing*/, PlatformFile& file) {
+    // POSIX has no mandatory sharing modes; both kinds of open are plain
+    // read-only opens. Anything but a regular file is refused before it is
+    // opened, so no device is touched and no FIFO can block.
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The entry may have been replaced since the stat.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    file.open = true;
+    return true;
+}
+
+std::int64_t FileLength(const PlatformFile& file) {
+    struct stat info;
+    if (!file.open || fstat(static_cast<int>(file.handle), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
+                        std::size_t size) {
+    if (!file.open || offset < 0) return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = pread(static_cast<int>(file.handle), buffer + total, size - total,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(total)));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(total);
+}
+
+void CloseFile(PlatformFile& file) {
+    if (!file.open) return;
+    close(static_cast<int>(file.handle));
+    file.open = false;
+    file.handle = -1;
+}
+
+}  // namespace vexa

@@ -1,0 +1,35 @@
+// The lines of the report that describe the image.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/headers.h"
+#include "image/input_file.h"
+#include "image/sections.h"
+#include "run/output.h"
+
+namespace vexa {
+
+// The number of code bytes dumped at the entry point; it also sizes the
+// dump lines and the signature pattern.
+constexpr std::size_t kCodeDumpSize = 32;
+
+using CodeDump = std::array<std::uint8_t, kCodeDumpSize>;
+
+std::string SubsystemName(std::uint16_t subsystem);
+std::string MachineName(std::uint16_t machine);
+void WriteHeaderSummary(Output& out, const PeHeader& pe);
+
+std::string DirectoryName(std::size_t index);  // exactly 20 characters
+void WriteDirectoryTable(Output& out, const PeHeader& pe);
+
+void WriteSectionListing(Output& out, const SectionTable& table);
+
+// Prints the entry point and the code found there, and closes the image.
+CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe,
+                             const SectionTable& table);
+
+}  // namespace vexa

@@ -1,0 +1,11 @@
+#include "platform/platform.h"
+#include "run/output.h"
+#include "run/run.h"
+
+int main(int argc, char** argv) {
+    vexa::PrepareOutput();
+    vexa::Output out;
+    const int result = vexa::RunVexa(vexa::ArgumentText(argc, argv), out);
+    vexa::FlushOutput(out);
+    return result;
+}

@@ -1,0 +1,51 @@
+// The signature file, read in order in large blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+#include "signature/signature.h"
+
+namespace vexa {
+
+constexpr std::size_t kSignatureBlockSize = 65536;
+
+struct SignatureFile {
+    PlatformFile file;
+    std::int64_t next_offset = 0;   // file offset of the next block
+    std::int64_t block_offset = 0;  // file offset of the block's first byte
+    std::vector<std::uint8_t> block;
+    std::size_t begin = 0;          // next unread byte of the block
+    std::size_t end = 0;            // end of usable bytes (stops before a 1Ah)
+    bool ctrl_z = false;            // the block held a 1Ah at `end`: the data ends there
+    bool exhausted = false;         // no byte is left
+    bool failed = false;            // a read failed; nothing more is read
+
+    SignatureFile() = default;
+    SignatureFile(const SignatureFile&) = delete;
+    SignatureFile& operator=(const SignatureFile&) = delete;
+    ~SignatureFile() { CloseFile(file); }
+};
+
+// Opens "VEXA.SIG" when the current directory holds it as a plain file.
+[[nodiscard]] bool OpenSignatureFile(SignatureFile& sig);
+
+// True when no byte is left or the next byte is 1Ah (or reading failed).
+[[nodiscard]] bool SignatureFileEnded(SignatureFile& sig);
+
+// File offset of the next unread byte, once SignatureFileEnded said false.
+std::int64_t NextLineOffset(const SignatureFile& sig);
+
+// Feeds the next line, without its line end, into `scan`. CR ends a line
+// (a following LF belongs to it), 1Ah ends the data, a lone LF is an
+// ordinary byte. False when a read failed before the line was complete.
+[[nodiscard]] bool ReadTextLine(SignatureFile& sig, LineScan& scan);
+
+// Copies `length` bytes at `offset` of the file to the output.
+void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length);
+
+void CloseSignatureFile(SignatureFile& sig);
+
+}  // namespace vexa

@@ -1,0 +1,17 @@
+// Images and signature files shared by the end-to-end tests.
+#pragma once
+
+#include <string>
+
+#include "pe_builder.h"
+
+namespace vexa_test {
+
+// The 11,264-byte console image of the documented complete run.
+ImageSpec ConsoleImageSpec();
+std::string ConsoleImage();
+std::string ConsoleSignatures();
+// The complete report of that run, byte for byte.
+std::string ConsoleReport();
+
+}  // namespace vexa_test

@@ -1,0 +1,121 @@
+#include "pe_builder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vexa_test {
+namespace {
+
+void Grow(std::string& bytes, std::int64_t end) {
+    if (static_cast<std::int64_t>(bytes.size()) < end) bytes.resize(static_cast<std::size_t>(end), '\0');
+}
+
+std::int64_t NaturalLength(const ImageSpec& spec, std::int64_t table_end) {
+    std::int64_t end = table_end;
+    for (const TestSection& s : spec.sections) {
+        end = std::max(end, static_cast<std::int64_t>(s.PointerToRawData) + s.SizeOfRawData);
+    }
+    for (const auto& patch : spec.patches) {
+        end = std::max(end, patch.first + static_cast<std::int64_t>(patch.second.size()));
+    }
+    return end + 1;
+}
+
+std::string Finish(std::string bytes, const ImageSpec& spec, std::int64_t table) {
+    for (std::size_t i = 0; i < spec.sections.size() && spec.e_lfanew >= 0; ++i) {
+        const TestSection& s = spec.sections[i];
+        const std::int64_t at = table + 40 * static_cast<std::int64_t>(i);
+        Grow(bytes, at + 40);
+        for (std::size_t k = 0; k < 8 && k < s.Name.size(); ++k) bytes[static_cast<std::size_t>(at) + k] = s.Name[k];
+        StoreU32(bytes, at + 8, s.VirtualSize);
+        StoreU32(bytes, at + 12, s.VirtualAddress);
+        StoreU32(bytes, at + 16, s.SizeOfRawData);
+        StoreU32(bytes, at + 20, s.PointerToRawData);
+    }
+    const std::int64_t table_end = table + 40 * static_cast<std::int64_t>(spec.sections.size());
+    const std::int64_t length = spec.file_length >= 0 ? spec.file_length : NaturalLength(spec, table_end);
+    for (const auto& patch : spec.patches) {
+        Grow(bytes, patch.first + static_cast<std::int64_t>(patch.second.size()));
+        std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + patch.first);
+    }
+    bytes.resize(static_cast<std::size_t>(length), '\0');
+    return bytes;
+}
+
+std::string Headers(const ImageSpec& spec, std::int64_t nt_size) {
+    std::string bytes;
+    Grow(bytes, 64);
+    StoreU16(bytes, 0, spec.e_magic);
+    StoreU32(bytes, 60, static_cast<std::uint32_t>(spec.e_lfanew));
+    const std::int64_t nt = spec.e_lfanew;
+    if (nt < 0) return bytes;  // no NT headers to place
+    Grow(bytes, nt + nt_size);
+    StoreU32(bytes, nt, spec.Signature);
+    StoreU16(bytes, nt + 4, spec.Machine);
+    const int count = spec.NumberOfSections >= 0 ? spec.NumberOfSections
+                                                 : static_cast<int>(spec.sections.size());
+    StoreU16(bytes, nt + 6, static_cast<std::uint16_t>(count));
+    StoreU16(bytes, nt + 20, spec.SizeOfOptionalHeader);
+    StoreU16(bytes, nt + 22, 0x0102);
+    StoreU16(bytes, nt + 24, spec.Magic);
+    StoreU32(bytes, nt + 40, spec.AddressOfEntryPoint);
+    StoreU32(bytes, nt + 44, spec.BaseOfCode);
+    StoreU32(bytes, nt + 56, spec.SectionAlignment);
+    StoreU32(bytes, nt + 60, spec.FileAlignment);
+    StoreU16(bytes, nt + 92, spec.Subsystem);
+    return bytes;
+}
+
+}  // namespace
+
+void StoreU16(std::string& bytes, std::int64_t offset, std::uint16_t value) {
+    Grow(bytes, offset + 2);
+    for (int k = 0; k < 2; ++k) bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+void StoreU32(std::string& bytes, std::int64_t offset, std::uint32_t value) {
+    Grow(bytes, offset + 4);
+    for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+std::string BuildImage(const ImageSpec& spec) {
+    std::string bytes = Headers(spec, 248);
+    const std::int64_t nt = spec.e_lfanew;
+    if (nt < 0) return Finish(bytes, spec, 0);
+    StoreU32(bytes, nt + 116, spec.NumberOfRvaAndSizes);
+    for (std::size_t i = 0; i < 16; ++i) StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), spec.DirectorySizes[i]);
+    return Finish(bytes, spec, nt + 24 + spec.SizeOfOptionalHeader);
+}
+
+std::string BuildImage64(const ImageSpec& spec, std::uint64_t SizeOfHeapCommit) {
+    ImageSpec wide = spec;
+    std::string bytes = Headers(wide, 24 + 240);
+    const std::int64_t nt = spec.e_lfanew;
+    StoreU16(bytes, nt + 24, 0x20B);
+    // PE32+: BaseOfData is gone, ImageBase is 64 bits wide.
+    StoreU32(bytes, nt + 24 + 24, 0x40000000);
+    StoreU32(bytes, nt + 24 + 28, 0x00000001);
+    StoreU32(bytes, nt + 24 + 96, static_cast<std::uint32_t>(SizeOfHeapCommit));
+    StoreU32(bytes, nt + 24 + 100, static_cast<std::uint32_t>(SizeOfHeapCommit >> 32));
+    StoreU32(bytes, nt + 24 + 108, spec.NumberOfRvaAndSizes);
+    for (std::size_t i = 0; i < 16; ++i) {
+        StoreU32(bytes, nt + 24 + 112 + 8 * static_cast<std::int64_t>(i) + 4, spec.DirectorySizes[i]);
+    }
+    return Finish(bytes, spec, nt + 24 + spec.SizeOfOptionalHeader);
+}
+
+std::string HexBytes(const std::string& text) {
+    std::string bytes;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes += static_cast<char>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16));
+        i += 2;
+    }
+    return bytes;
+}
+
+}  // namespace vexa_test

@@ -1,0 +1,31 @@
+// Runs the built tool as a separate process and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexa_test {
+
+enum class StdoutKind { Pipe, Closed, DevFull, PipeClosedEarly };
+
+struct ToolRun {
+    std::string out;   // every byte written to standard output
+    std::string err;   // every byte written to standard error
+    int status = -1;   // exit status; -1 when the process did not exit normally
+    int signal = 0;    // the signal that ended it, if any
+};
+
+// The tool's path, from the VEXA_TOOL environment variable.
+std::string ToolPath();
+
+// Runs the tool in `cwd` with the arguments given one by one.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
+                StdoutKind kind = StdoutKind::Pipe);
+
+// The four lines of a run that stops at a failure.
+std::string FailureOutput(const std::string& message);
+
+// The banner block that starts every run.
+std::string Banner();
+
+}  // namespace vexa_test

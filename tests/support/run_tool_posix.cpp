@@ -1,0 +1,78 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "run_tool.h"
+
+namespace vexa_test {
+namespace {
+
+void ReadBoth(int out_fd, int err_fd, ToolRun& run, bool close_out_early) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    char buffer[65536];
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+            if (got > 0) (k == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(got));
+            if (got <= 0 || (k == 0 && close_out_early)) {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
+    ToolRun run;
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+    const std::string tool = ToolPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        const int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, 0);
+        if (kind == StdoutKind::Closed) {
+            close(1);
+        } else if (kind == StdoutKind::DevFull) {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+        } else {
+            dup2(out_pipe[1], 1);
+        }
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[0]);
+        close(err_pipe[1]);
+        // The tool must protect itself against a reader that went away.
+        signal(SIGPIPE, SIG_DFL);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ReadBoth(out_pipe[0], err_pipe[0], run, kind == StdoutKind::PipeClosedEarly);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+}  // namespace vexa_test

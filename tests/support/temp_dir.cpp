@@ -1,0 +1,54 @@
+#include "temp_dir.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace vexa_test {
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        const fs::path candidate = fs::temp_directory_path() /
+            ("vexa-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path = candidate.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    // Restore permissions a test took away, so everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(path, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(path, error);
+}
+
+std::string TempDir::At(const std::string& name) const { return (fs::path(path) / name).string(); }
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+    const std::string full = At(name);
+    std::ofstream file(full, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return full;
+}
+
+ChangeDirectory::ChangeDirectory(const std::string& path) : previous(fs::current_path().string()) {
+    fs::current_path(path);
+}
+
+ChangeDirectory::~ChangeDirectory() {
+    std::error_code error;
+    fs::current_path(previous, error);
+}
+
+}  // namespace vexa_test

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "run/format.h"
+
+namespace vexa {
+namespace {
+
+TEST(HexTextTest, DocumentedCases) {
+    struct Row { std::uint32_t value; int digits; const char* expected; };
+    const Row rows[] = {
+        {0x0A, 2, "0A"},      {0xFF, 2, "FF"},       {0xABC, 2, "BC"},
+        {0xFFFFFFFFu, 0, "FFFFFFFF"}, {0, 0, "0"},   {0, 2, "00"},
+        {0x5, 8, "00000005"}, {0x12345678, 9, "12345678"}, {0x12345678, 3, "678"},
+        {0x1F, 1, "F"},       {0x8664, 0, "8664"},   {0xEBC, 0, "EBC"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(HexText(row.value, row.digits), row.expected);
+    }
+}
+
+TEST(HexTextTest, AgreesWithPrintfForNaturalText) {
+    for (std::uint64_t v = 1; v <= 0xFFFFFFFFu; v = v * 7 + 3) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%X", static_cast<unsigned>(v));
+        EXPECT_EQ(HexText(static_cast<std::uint32_t>(v), 0), expected);
+    }
+}
+
+TEST(HexFieldTest, DocumentedCases) {
+    struct Row { std::uint32_t value; std::int16_t width; const char* expected; };
+    const Row rows[] = {
+        {0x1000, 0, "1000h"},       {0x1000, 8, "    1000h"}, {0, 8, "       0h"},
+        {0, 0, "0h"},               {0xFFFFFFFFu, 8, "FFFFFFFFh"}, {0x12345, 4, "2345h"},
+        {0x12345, -3, "12345h"},    {0x80000000u, 0, "80000000h"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(HexField(row.value, row.width), row.expected);
+    }
+}
+
+TEST(PadFieldTest, CutsOrFillsAndKeepsZeroBytes) {
+    EXPECT_EQ(PadField(".text", 9), ".text    ");
+    EXPECT_EQ(PadField("abcdefghijklmnopqrstuvwxy", 20), "abcdefghijklmnopqrst");
+    const std::string name(".te\0\0\0xy", 8);
+    EXPECT_EQ(PadField(name, 9), name + " ");
+    EXPECT_EQ(PadField(std::string("\0\0\0", 3), 4), std::string("\0\0\0 ", 4));
+}
+
+TEST(DecimalTextTest, SignPlaceThenDigits) {
+    EXPECT_EQ(DecimalText(4096), " 4096");
+    EXPECT_EQ(DecimalText(0), " 0");
+    EXPECT_EQ(DecimalText(-12), "-12");
+    EXPECT_EQ(DecimalText(2147483647), " 2147483647");
+    EXPECT_EQ(DecimalText(INT64_MIN), "-9223372036854775808");
+}
+
+TEST(DecimalFieldTest, RightAlignedAndNeverCut) {
+    EXPECT_EQ(DecimalField(0, 2), " 0");
+    EXPECT_EQ(DecimalField(12, 2), "12");
+    EXPECT_EQ(DecimalField(9999999, 8), " 9999999");
+    EXPECT_EQ(DecimalField(99999999, 8), "99999999");
+    EXPECT_EQ(DecimalField(2147483647, 8), "2147483647");
+}
+
+}  // namespace
+}  // namespace vexa

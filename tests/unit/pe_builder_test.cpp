@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "pe_builder.h"
+
+namespace vexa_test {
+namespace {
+
+std::uint32_t U32At(const std::string& b, std::size_t at) {
+    return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint8_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
+}
+
+TEST(PeBuilderTest, LaysOutFieldsLittleEndian) {
+    ImageSpec spec;
+    spec.AddressOfEntryPoint = 0x11223344;
+    spec.DirectorySizes[14] = 72;
+    spec.sections.push_back({".text", 0x100, 0x1000, 0x200, 0x400});
+    const std::string image = BuildImage(spec);
+    EXPECT_EQ(image.substr(0, 2), "MZ");
+    EXPECT_EQ(U32At(image, 60), 0x80u);
+    EXPECT_EQ(image.substr(0x80, 4), std::string("PE\0\0", 4));
+    EXPECT_EQ(static_cast<std::uint8_t>(image[0x80 + 40]), 0x44);
+    EXPECT_EQ(static_cast<std::uint8_t>(image[0x80 + 43]), 0x11);
+    EXPECT_EQ(U32At(image, 0x80 + 124 + 8 * 14), 72u);
+    const std::size_t table = 0x80 + 24 + 224;
+    EXPECT_EQ(image.substr(table, 8), std::string(".text\0\0\0", 8));
+    EXPECT_EQ(U32At(image, table + 12), 0x1000u);
+    EXPECT_EQ(U32At(image, table + 20), 0x400u);
+    EXPECT_EQ(image.size(), 0x600u + 1);
+}
+
+TEST(PeBuilderTest, ImagesOf64BitsPutHeapCommitAndDirectoriesWhereThe64BitLayoutSays) {
+    ImageSpec spec;
+    spec.SizeOfOptionalHeader = 240;
+    spec.DirectorySizes[1] = 0x50;
+    const std::string image = BuildImage64(spec, 0x0000000200001000ULL);
+    EXPECT_EQ(static_cast<std::uint8_t>(image[0x80 + 24]), 0x0B);
+    EXPECT_EQ(U32At(image, 0x80 + 24 + 100), 2u);          // heap commit, upper half
+    EXPECT_EQ(U32At(image, 0x80 + 24 + 108), 16u);         // NumberOfRvaAndSizes
+    EXPECT_EQ(U32At(image, 0x80 + 24 + 112 + 12), 0x50u);  // directory 1 size
+}
+
+}  // namespace
+}  // namespace vexa_test
