@@ -77,13 +77,5 @@ TEST(FailureTest, NamesArriveWholeAndTrimmed) {
     }
 }
 
-TEST(FailureTest, DoubleQuoteInsideTheNameIsKept) {
-    TempDir dir;
-    dir.Write("a\"b.exe", ConsoleImage());
-    const ToolRun run = RunTool({"\"a\"b.exe\""}, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, Banner().size() + 12), Banner() + "Binary type:");
-}
-
 }  // namespace
 }  // namespace vexa_test

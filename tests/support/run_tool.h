@@ -22,8 +22,14 @@ std::string ToolPath();
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 StdoutKind kind = StdoutKind::Pipe);
 
+// Runs the tool with a raw command line (Windows only).
+ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd);
+
 // The four lines of a run that stops at a failure.
 std::string FailureOutput(const std::string& message);
+
+// The last line of an output, without its line end.
+std::string LastLine(const std::string& out);
 
 // The banner block that starts every run.
 std::string Banner();

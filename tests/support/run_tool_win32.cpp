@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include "run_tool.h"
+
+namespace vexa_test {
+namespace {
+
+struct PipeReader {
+    HANDLE pipe;
+    std::string* text;
+};
+
+DWORD WINAPI ReadAll(LPVOID param) {
+    PipeReader* reader = static_cast<PipeReader*>(param);
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(reader->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        reader->text->append(buffer, got);
+    }
+    return 0;
+}
+
+}  // namespace
+
+ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
+    ToolRun run;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out_read, out_write, err_read, err_write;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0) || !CreatePipe(&err_read, &err_write, &inherit, 0)) return run;
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_in;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    PROCESS_INFORMATION process{};
+    std::string line = command_line;
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                        cwd.c_str(), &startup, &process);
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+    CloseHandle(null_in);
+    if (!started) {
+        CloseHandle(out_read);
+        CloseHandle(err_read);
+        return run;
+    }
+    PipeReader err_reader{err_read, &run.err};
+    HANDLE err_thread = CreateThread(nullptr, 0, ReadAll, &err_reader, 0, nullptr);
+    PipeReader out_reader{out_read, &run.out};
+    ReadAll(&out_reader);
+    WaitForSingleObject(err_thread, INFINITE);
+    CloseHandle(err_thread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    run.status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(out_read);
+    CloseHandle(err_read);
+    return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind /*kind*/) {
+    // The arguments follow the quoted program name as they are, joined by
+    // single spaces: the text the POSIX build forms from its argument list.
+    std::string line = "\"" + ToolPath() + "\"";
+    for (const std::string& a : args) line += " " + a;
+    return RunToolRaw(line, cwd);
+}
+
+}  // namespace vexa_test
