@@ -13,6 +13,7 @@ struct ToolRun {
     std::string err;   // every byte written to standard error
     int status = -1;   // exit status; -1 when the process did not exit normally
     int signal = 0;    // the signal that ended it, if any
+    long max_rss_kb = 0;  // peak resident memory of the process, where known
 };
 
 // The tool's path, from the VEXA_TOOL environment variable.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "run_tool.h"
@@ -34,10 +35,20 @@ void ReadBoth(int out_fd, int err_fd, ToolRun& run, bool close_out_early) {
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
     ToolRun run;
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+    int out_pipe[2], err_pipe[2], rss_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(rss_pipe) != 0) return run;
     const std::string tool = ToolPath();
+#ifdef VEXA_RSS_PROBE
+    const std::string probe = VEXA_RSS_PROBE;
+#else
+    const std::string probe;
+#endif
+    const std::string report_fd = std::to_string(rss_pipe[1]);
     std::vector<char*> argv;
+    if (!probe.empty()) {
+        argv.push_back(const_cast<char*>(probe.c_str()));
+        argv.push_back(const_cast<char*>(report_fd.c_str()));
+    }
     argv.push_back(const_cast<char*>(tool.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -60,16 +71,21 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, St
         close(out_pipe[1]);
         close(err_pipe[0]);
         close(err_pipe[1]);
+        close(rss_pipe[0]);
         // The tool must protect itself against a reader that went away.
         signal(SIGPIPE, SIG_DFL);
-        execv(tool.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    close(rss_pipe[1]);
     ReadBoth(out_pipe[0], err_pipe[0], run, kind == StdoutKind::PipeClosedEarly);
     int status = 0;
     waitpid(pid, &status, 0);
+    char rss[32] = {0};
+    if (read(rss_pipe[0], rss, sizeof rss - 1) > 0) run.max_rss_kb = std::atol(rss);
+    close(rss_pipe[0]);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
