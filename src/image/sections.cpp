@@ -7,11 +7,6 @@
 namespace vexa {
 namespace {
 
-constexpr std::size_t kOffsetVirtualSize = 8;
-constexpr std::size_t kOffsetVirtualAddress = 12;
-constexpr std::size_t kOffsetSizeOfRawData = 16;
-constexpr std::size_t kOffsetPointerToRawData = 20;
-
 // The signature and the file header come before the optional header.
 constexpr std::int64_t kOptionalHeaderOffset = 24;
 
@@ -23,18 +18,6 @@ constexpr std::size_t kEntriesPerRead = 1024;
 
 std::string Name(const SectionEntry& entry) {
     return std::string(entry.bytes.begin(), entry.bytes.begin() + kSectionNameSize);
-}
-std::uint32_t VirtualSize(const SectionEntry& entry) {
-    return LoadU32Le(entry.bytes.data(), kOffsetVirtualSize);
-}
-std::uint32_t VirtualAddress(const SectionEntry& entry) {
-    return LoadU32Le(entry.bytes.data(), kOffsetVirtualAddress);
-}
-std::uint32_t SizeOfRawData(const SectionEntry& entry) {
-    return LoadU32Le(entry.bytes.data(), kOffsetSizeOfRawData);
-}
-std::uint32_t PointerToRawData(const SectionEntry& entry) {
-    return LoadU32Le(entry.bytes.data(), kOffsetPointerToRawData);
 }
 
 std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std::uint32_t index) {

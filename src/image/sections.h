@@ -10,6 +10,7 @@
 
 #include "image/headers.h"
 #include "image/input_file.h"
+#include "image/little_endian.h"
 
 namespace vexa {
 
@@ -22,11 +23,26 @@ struct SectionEntry {
 
 using SectionTable = std::vector<SectionEntry>;
 
+// IMAGE_SECTION_HEADER field offsets.
+constexpr std::size_t kOffsetVirtualSize = 8;
+constexpr std::size_t kOffsetVirtualAddress = 12;
+constexpr std::size_t kOffsetSizeOfRawData = 16;
+constexpr std::size_t kOffsetPointerToRawData = 20;
+
 std::string Name(const SectionEntry& entry);  // the 8 raw bytes, 00h included
-std::uint32_t VirtualSize(const SectionEntry& entry);
-std::uint32_t VirtualAddress(const SectionEntry& entry);
-std::uint32_t SizeOfRawData(const SectionEntry& entry);
-std::uint32_t PointerToRawData(const SectionEntry& entry);
+
+inline std::uint32_t VirtualSize(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetVirtualSize);
+}
+inline std::uint32_t VirtualAddress(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetVirtualAddress);
+}
+inline std::uint32_t SizeOfRawData(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetSizeOfRawData);
+}
+inline std::uint32_t PointerToRawData(const SectionEntry& entry) {
+    return LoadU32Le(entry.bytes.data(), kOffsetPointerToRawData);
+}
 
 // 1-based position of section entry `index`, computed exactly.
 std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std::uint32_t index);

@@ -26,17 +26,30 @@ std::string HexText(std::uint32_t value, int digits) {
     return std::string(count - natural.size(), '0') + natural;
 }
 
-std::string HexField(std::uint32_t value, std::int16_t width) {
-    std::string t = HexText(value, 0);
+void AppendHexField(std::string& out, std::uint32_t value, std::int16_t width) {
+    char digits[8];
+    std::size_t first = 8;
+    do {
+        digits[--first] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    std::size_t count = 8 - first;
     if (width > 0) {
         const std::size_t w = static_cast<std::size_t>(width);
-        if (t.size() >= w) {
-            t = t.substr(t.size() - w);
+        if (count > w) {
+            first += count - w;  // only the last `width` digits remain
+            count = w;
         } else {
-            t.insert(0, w - t.size(), ' ');
+            out.append(w - count, ' ');
         }
     }
-    t += 'h';
+    out.append(digits + first, count);
+    out += 'h';
+}
+
+std::string HexField(std::uint32_t value, std::int16_t width) {
+    std::string t;
+    AppendHexField(t, value, width);
     return t;
 }
 
@@ -48,13 +61,25 @@ std::string PadField(std::string_view text, int width) {
     return field;
 }
 
-std::string DecimalText(std::int64_t n) {
+void AppendDecimalText(std::string& out, std::int64_t n) {
     // The magnitude is taken in unsigned arithmetic so the most negative
     // value has one too.
-    const std::uint64_t magnitude =
-        n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n)
-              : static_cast<std::uint64_t>(n);
-    return (n < 0 ? "-" : " ") + NaturalDigits(magnitude, 10);
+    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n)
+                                    : static_cast<std::uint64_t>(n);
+    char digits[20];
+    std::size_t first = 20;
+    do {
+        digits[--first] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    out += n < 0 ? '-' : ' ';
+    out.append(digits + first, 20 - first);
+}
+
+std::string DecimalText(std::int64_t n) {
+    std::string text;
+    AppendDecimalText(text, n);
+    return text;
 }
 
 std::string DecimalField(std::uint64_t n, int width) {

@@ -3,21 +3,36 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace vexa {
 
-constexpr std::size_t kOutputBlockSize = 8192;
+// Large enough that a typical report leaves in one write, small enough that
+// a report of megabytes never sits in memory.
+constexpr std::size_t kOutputBlockSize = 65536;
 
 struct Output {
-    std::string pending;              // bytes not yet handed on
+    char buffer[kOutputBlockSize];    // bytes not yet handed on
+    std::size_t used = 0;
     std::string* capture = nullptr;   // when set, the bytes go here instead of stdout
     bool failed = false;              // a write failed: the rest is dropped silently
 };
 
-void WriteText(Output& out, std::string_view text);
-void EndLine(Output& out);
 void FlushOutput(Output& out);
+void WriteTextInBlocks(Output& out, std::string_view text);
+
+inline void WriteText(Output& out, std::string_view text) {
+    // Most texts fit in what is left of the buffer: one copy.
+    if (text.size() < kOutputBlockSize - out.used) {
+        if (!text.empty()) std::memcpy(out.buffer + out.used, text.data(), text.size());
+        out.used += text.size();
+        return;
+    }
+    WriteTextInBlocks(out, text);
+}
+
+inline void EndLine(Output& out) { WriteText(out, std::string_view("\r\n", 2)); }
 
 }  // namespace vexa

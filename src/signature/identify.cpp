@@ -42,6 +42,10 @@ void IdentifyCodeDump(Output& out, const CodeDump& code) {
     if (OpenSignatureFile(sig)) {
         LineScan scan;
         while (!SignatureFileEnded(sig)) {
+            // Most lines fail at their first bytes: those are passed over
+            // without a full parse.
+            SkipLinesScoringNothing(sig, code);
+            if (SignatureFileEnded(sig)) break;
             StartLineScan(scan, &code, NextLineOffset(sig));
             // A line cut short by a failed read is not scored.
             if (!ReadTextLine(sig, scan)) break;

@@ -76,6 +76,21 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
     return !sig.failed;
 }
 
+void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
+    const std::uint8_t* const block = sig.block.data();
+    const std::uint8_t* const end = block + sig.end;
+    const std::uint8_t* p = block + sig.begin;
+    while (p < end) {
+        const std::uint8_t* cr = EndOfLineScoringNothing(p, end, code);
+        // A line to parse, or one whose CR ends the block (a LF may follow
+        // in the next block), is left to the full reader.
+        if (cr == nullptr || cr + 1 >= end) break;
+        p = cr + 1;
+        if (*p == kLineFeed) ++p;
+    }
+    sig.begin = static_cast<std::size_t>(p - block);
+}
+
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length) {
     std::string piece;
     while (length > 0) {

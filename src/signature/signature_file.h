@@ -43,6 +43,11 @@ std::int64_t NextLineOffset(const SignatureFile& sig);
 // ordinary byte. False when a read failed before the line was complete.
 [[nodiscard]] bool ReadTextLine(SignatureFile& sig, LineScan& scan);
 
+// Passes over the lines that lie whole in the block read so far and
+// certainly add nothing (LineScoresNothing), up to the first that must be
+// parsed or the end of the block.
+void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code);
+
 // Copies `length` bytes at `offset` of the file to the output.
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length);
 

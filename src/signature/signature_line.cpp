@@ -164,6 +164,50 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan) {
     return line;
 }
 
+namespace {
+
+constexpr std::uint8_t kCr = 0x0D;
+
+const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t byte) {
+    const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
+    return found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
+}
+
+}  // namespace
+
+const std::uint8_t* EndOfLineScoringNothing(const std::uint8_t* p, const std::uint8_t* end,
+                                            const CodeDump& code) {
+    const std::uint8_t* const cr = Find(p, end, kCr);
+    if (cr == end) return nullptr;
+    while (p < cr && *p == ' ') ++p;
+    if (p == cr || *p == '#') return cr;  // an empty line or a comment
+    p = Find(p, cr, ',');
+    // A line without a comma reads its name as its byte list: parsed.
+    if (p == cr) return nullptr;
+    ++p;
+    while (p < cr && *p == ' ') ++p;
+    // Walk the tokens that have a code byte to meet, up to the first one
+    // that disagrees. All agreeing means the line may score.
+    std::size_t position = 0;
+    while (p < cr && position < kCodeDumpSize) {
+        TokenScan token;
+        for (; p < cr && *p != ' '; ++p) FeedTokenScan(token, *p);
+        const SignatureToken parsed = TokenOf(token);
+        if (!parsed.wildcard && parsed.byte != code[position]) return cr;
+        // Each space after the first encloses an empty token, a wildcard;
+        // trailing spaces end the list.
+        for (; p < cr && *p == ' '; ++p) ++position;
+    }
+    return nullptr;
+}
+
+bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code) {
+    std::string text(reinterpret_cast<const char*>(line), size);
+    text += '\r';
+    const std::uint8_t* start = reinterpret_cast<const std::uint8_t*>(text.data());
+    return EndOfLineScoringNothing(start, start + text.size(), code) != nullptr;
+}
+
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text) {
     LineScan scan;
     StartLineScan(scan, nullptr, 0);

@@ -10,7 +10,7 @@ TEST(OutputTest, WritesBytesExactlyWithCrLf) {
     Output out;
     out.capture = &captured;
     WriteText(out, "");
-    EXPECT_TRUE(out.pending.empty());
+    EXPECT_EQ(out.used, 0u);
     WriteText(out, std::string("a\0b\n", 4));
     EndLine(out);
     EndLine(out);
@@ -28,7 +28,7 @@ TEST(OutputTest, LongTextLeavesInBlocksAndKeepsOrder) {
         WriteText(out, piece);
         EndLine(out);
         expected += piece + "\r\n";
-        EXPECT_LE(out.pending.size(), kOutputBlockSize);
+        EXPECT_LT(out.used, kOutputBlockSize);
     }
     FlushOutput(out);
     EXPECT_EQ(captured, expected);

@@ -166,6 +166,35 @@ TEST(MatchTest, StoppingAtTheFirstMismatchGivesTheSameScores) {
     }
 }
 
+TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
+    const CodeDump code = Code("55 8B EC 6A FF 68");
+    struct Row { const char* text; bool passed_over; };
+    const Row rows[] = {
+        {"", true}, {"    ", true}, {"#x, 55", true}, {"  #x", true}, {"\t#x, 55", false},
+        {"A, 60", true}, {"A, 55 8B EC 6A FF 69", true}, {"A, 55  EC", false}, {"A, 55  8B", true},
+        {"A, 55 8B", false}, {"A,", false}, {"A,    ", false}, {"No comma 55", false},
+        {"A, ?? ?? 00", true}, {"A, ?? ?? EC ?", false}, {"A, 55,8B", false}, {"A, 55\t8B", false},
+        {"A, 56\n", true}, {"A, 55 8B   ", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        const bool passed_over =
+            LineScoresNothing(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), code);
+        EXPECT_EQ(passed_over, row.passed_over);
+        if (passed_over) {
+            SignaturePattern pattern;
+            EXPECT_EQ(Score(text, code, pattern), 0u);
+        }
+    }
+    // Forty tokens all agreeing up to position 32, then a byte that differs
+    // from nothing: past the dump every position counts as equal.
+    std::string long_line = "L, 55 8B EC 6A FF 68";
+    for (int i = 6; i < 32; ++i) long_line += " ??";
+    long_line += " 00 11";
+    EXPECT_FALSE(LineScoresNothing(reinterpret_cast<const std::uint8_t*>(long_line.data()), long_line.size(), code));
+}
+
 std::string Identify(const std::string& signature_file, const CodeDump& code) {
     vexa_test::TempDir dir;
     dir.Write("VEXA.SIG", signature_file);
