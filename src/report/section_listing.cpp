@@ -16,22 +16,59 @@ std::int64_t SignedEnd(std::uint32_t start, std::uint32_t size) {
 }
 
 constexpr std::size_t kRowSize = 47;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Stores the eight bytes of `word`, lowest first, whatever the host's order.
+void StoreU64Le(char* place, std::uint64_t word) {
+    for (int k = 0; k < 8; ++k) place[k] = static_cast<char>((word >> (8 * k)) & 0xFF);
+}
+
+std::uint64_t LoadU64Le(const char* place) {
+    std::uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<std::uint8_t>(place[k]);
+    return word;
+}
+
+// Copies a short text eight bytes at a time; the library copy of a few
+// dozen bytes costs more than the formatting around it.
+void CopyShortText(char* to, const char* from, std::size_t size) {
+    for (; size >= 8; size -= 8, to += 8, from += 8) StoreU64Le(to, LoadU64Le(from));
+    for (; size > 0; --size) *to++ = *from++;
+}
+
+// The two hexadecimal digits of every byte value.
+struct HexPairs {
+    char text[512];
+    constexpr HexPairs() : text() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            text[2 * b] = digits[b >> 4];
+            text[2 * b + 1] = digits[b & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
 
 // HexField with width 8 into a 9-character column: every 32-bit value fits.
+// All eight digits are written, then the leading zeros become spaces.
 void PutHexColumn(char* column, std::uint32_t value) {
-    std::size_t k = 8;
-    do {
-        column[--k] = kHexDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (k > 0) column[--k] = ' ';
+    for (int k = 0; k < 4; ++k) {
+        const char* pair = kHexPairs.text + 2 * ((value >> (24 - 8 * k)) & 0xFF);
+        column[2 * k] = pair[0];
+        column[2 * k + 1] = pair[1];
+    }
+    // The natural text has (significant bits + 3) / 4 digits, at least one.
+    const int count = (32 - __builtin_clz(value | 1u) + 3) / 4;
+    if (count < 8) {
+        const std::uint64_t leading = ~0ULL >> (8 * count);  // the low 8 - count bytes
+        const std::uint64_t word = LoadU64Le(column);
+        StoreU64Le(column, (word & ~leading) | (0x2020202020202020ULL & leading));
+    }
     column[8] = 'h';
 }
 
-// The row, built in a fixed buffer: a table may have 65,535 of them.
-void FormatSectionRow(char (&row)[kRowSize], const SectionEntry& entry) {
-    for (std::size_t k = 0; k < kSectionNameSize; ++k) row[k] = static_cast<char>(entry.bytes[k]);
+// The row, formatted in place: a table may have 65,535 of them.
+void FormatSectionRow(char* row, const SectionEntry& entry) {
+    StoreU64Le(row, vexa::LoadU64Le(entry.bytes.data(), 0));
     row[8] = ' ';
     PutHexColumn(row + 9, VirtualAddress(entry));
     PutHexColumn(row + 18, VirtualSize(entry));
@@ -43,24 +80,28 @@ void FormatSectionRow(char (&row)[kRowSize], const SectionEntry& entry) {
 
 // Warns when `start` lies below the previous end; the comparison and the
 // difference are exact, and always 1 to 2,147,483,647.
-void WriteOverlap(Output& out, std::string_view warning, std::uint32_t start, std::int64_t previous_end) {
+template <std::size_t N>
+void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, std::int64_t previous_end) {
     if (static_cast<std::int64_t>(start) >= previous_end) return;
     EndLine(out);
-    char line[96];
-    std::memcpy(line, warning.data(), warning.size());
-    std::size_t used = warning.size();
-    std::uint64_t bytes = static_cast<std::uint64_t>(previous_end - start);
-    char digits[20];
+    std::uint32_t bytes = static_cast<std::uint32_t>(previous_end - start);
+    char digits[10];
     std::size_t first = sizeof digits;
     do {
-        digits[--first] = static_cast<char>('0' + bytes % 10);
-        bytes /= 10;
+        // Division by ten as a multiplication, exact for every 32-bit value.
+        const std::uint32_t tenth =
+            static_cast<std::uint32_t>((static_cast<std::uint64_t>(bytes) * 0xCCCCCCCDu) >> 35);
+        digits[--first] = static_cast<char>('0' + (bytes - tenth * 10));
+        bytes = tenth;
     } while (bytes != 0);
-    line[used++] = ' ';  // the sign place of a positive number
-    std::memcpy(line + used, digits + first, sizeof digits - first);
-    used += sizeof digits - first;
-    std::memcpy(line + used, " bytes!", 7);
-    WriteText(out, std::string_view(line, used + 7));
+    const std::size_t count = sizeof digits - first;
+    constexpr char kTail[] = " bytes!";
+    char* line = WriteTextInPlace(out, (N - 1) + 1 + count + (sizeof kTail - 1));
+    CopyShortText(line, warning, N - 1);
+    line += N - 1;
+    *line++ = ' ';  // the sign place of a positive number
+    CopyShortText(line, digits + first, count);
+    CopyShortText(line + count, kTail, sizeof kTail - 1);
 }
 
 }  // namespace
@@ -70,11 +111,9 @@ void WriteSectionListing(Output& out, const SectionTable& table) {
     EndLine(out);
     std::int64_t previous_virtual_end = 0;
     std::int64_t previous_real_end = 0;
-    char row[kRowSize];
     for (std::size_t i = 0; i < table.size(); ++i) {
         const SectionEntry& entry = table[i];
-        FormatSectionRow(row, entry);
-        WriteText(out, std::string_view(row, kRowSize));
+        FormatSectionRow(WriteTextInPlace(out, kRowSize), entry);
         if (i > 0) {
             WriteOverlap(out, "* Virtual address overlap with previous section by",
                          VirtualAddress(entry), previous_virtual_end);

@@ -33,6 +33,26 @@ inline void WriteText(Output& out, std::string_view text) {
     WriteTextInBlocks(out, text);
 }
 
-inline void EndLine(Output& out) { WriteText(out, std::string_view("\r\n", 2)); }
+// WriteText of a short text that the caller formats in place: gives room
+// for `size` bytes (at most kMaxInPlaceText), which the caller fills
+// completely. Saves a copy for the rows of a large table.
+constexpr std::size_t kMaxInPlaceText = 256;
+
+inline char* WriteTextInPlace(Output& out, std::size_t size) {
+    if (size >= kOutputBlockSize - out.used) FlushOutput(out);
+    char* place = out.buffer + out.used;
+    out.used += size;
+    return place;
+}
+
+inline void EndLine(Output& out) {
+    if (out.used + 2 < kOutputBlockSize) {
+        out.buffer[out.used] = '\r';
+        out.buffer[out.used + 1] = '\n';
+        out.used += 2;
+        return;
+    }
+    WriteTextInBlocks(out, std::string_view("\r\n", 2));
+}
 
 }  // namespace vexa
