@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -37,6 +38,12 @@ bool WriteStandardOutput(const char* data, std::size_t size) {
         const ssize_t written = write(STDOUT_FILENO, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
+            // A standard output left non-blocking by the caller: wait until
+            // it takes bytes again rather than lose the rest of the report.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+                if (poll(&ready, 1, -1) >= 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) continue;
+            }
             return false;
         }
         if (written == 0) return false;

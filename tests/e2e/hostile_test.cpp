@@ -171,6 +171,30 @@ TEST(HostileTest, BrokenStandardOutput) {
     }
 }
 
+TEST(HostileTest, NonBlockingStandardOutputGetsTheWholeReport) {
+    // A slow reader on a pipe that the caller left non-blocking: the tool
+    // waits instead of dropping the rest of a report of megabytes.
+    ImageSpec spec;
+    spec.NumberOfSections = 20000;
+    spec.file_length = 0x80 + 24 + 224 + 40 * 20000;
+    TempDir dir;
+    dir.Write("many.exe", BuildImage(spec));
+    const std::size_t whole = RunTool({"many.exe"}, dir.path).out.size();
+    const std::string command =
+        "cd '" + dir.path + "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
+        "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK); "
+        "os.execv(sys.argv[1], sys.argv[1:])\" '" + ToolPath() +
+        "' many.exe | (sleep 0.3; cat) | wc -c > count.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::FILE* file = std::fopen(dir.At("count.txt").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    unsigned long count = 0;
+    ASSERT_EQ(std::fscanf(file, "%lu", &count), 1);
+    std::fclose(file);
+    EXPECT_GT(whole, 20000u * 49);
+    EXPECT_EQ(count, whole);
+}
+
 // Writes a signature file of about `size` bytes: lines that fail at their
 // first byte, then the one line that matches.
 void WriteLargeSignatureFile(const std::string& path, std::int64_t size, const std::string& last) {
