@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "e2e_images.h"
+#include "signature_cases.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -58,8 +59,7 @@ TEST(PosixTest, NamesWithAnyByte) {
 }
 
 TEST(PosixTest, SignatureFileKinds) {
-    struct Row { const char* what; void (*prepare)(const TempDir&); const char* last; };
-    const Row rows[] = {
+    const SignatureCase cases[] = {
         {"other case", [](const TempDir& d) { d.Write("vexa.sig", ConsoleSignatures()); }, "Comp/Enc/Pack  : Unknow!"},
         {"a FIFO, refused without blocking", [](const TempDir& d) { mkfifo(d.At("VEXA.SIG").c_str(), 0600); },
          "Comp/Enc/Pack  : Unknow!"},
@@ -70,15 +70,7 @@ TEST(PosixTest, SignatureFileKinds) {
         {"a link to /dev/zero", [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d.At("VEXA.SIG")); },
          "Comp/Enc/Pack  : Unknow!"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        dir.Write("console.exe", ConsoleImage());
-        row.prepare(dir);
-        const ToolRun run = RunTool({"console.exe"}, dir.path);
-        EXPECT_EQ(LastLine(run.out), row.last);
-        EXPECT_EQ(run.status, 0);
-    }
+    ExpectFinalLines(cases);
 }
 
 TEST(PosixTest, UnreadableFiles) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "e2e_images.h"
+#include "signature_cases.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -11,22 +12,12 @@ namespace vexa_test {
 namespace {
 
 TEST(SignatureFileTest, FoundOnlyAsAPlainFileNamedExactly) {
-    struct Row { const char* what; void (*prepare)(const TempDir&); const char* last; };
-    const Row rows[] = {
+    const SignatureCase cases[] = {
         {"present", [](const TempDir& d) { d.Write("VEXA.SIG", ConsoleSignatures()); }, "Comp/Enc/Pack  : Example Compiler 6"},
         {"absent", [](const TempDir&) {}, "Comp/Enc/Pack  : Unknow!"},
         {"a directory", [](const TempDir& d) { std::filesystem::create_directory(d.At("VEXA.SIG")); }, "Comp/Enc/Pack  : Unknow!"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        dir.Write("console.exe", ConsoleImage());
-        row.prepare(dir);
-        const ToolRun run = RunTool({"console.exe"}, dir.path);
-        EXPECT_EQ(LastLine(run.out), row.last);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
-    }
+    ExpectFinalLines(cases);
 }
 
 TEST(SignatureFileTest, ImageNamedByItsSignatureFileIsNotConfused) {

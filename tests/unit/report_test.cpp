@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "pe_builder.h"
 #include "report/report.h"
 
@@ -17,12 +18,7 @@ void Store(PeHeader& pe, std::size_t offset, std::uint32_t value) {
 }
 
 std::string Captured(void (*write)(Output&, const PeHeader&), const PeHeader& pe) {
-    std::string text;
-    Output out;
-    out.capture = &text;
-    write(out, pe);
-    FlushOutput(out);
-    return text;
+    return vexa_test::Captured([&](Output& out) { write(out, pe); });
 }
 
 TEST(HeaderSummaryTest, SubsystemNames) {
@@ -114,12 +110,7 @@ SectionEntry Section(const std::string& name, std::uint32_t va, std::uint32_t vs
 }
 
 std::string Listing(const SectionTable& table) {
-    std::string text;
-    Output out;
-    out.capture = &text;
-    WriteSectionListing(out, table);
-    FlushOutput(out);
-    return text;
+    return vexa_test::Captured([&](Output& out) { WriteSectionListing(out, table); });
 }
 
 const char kTitle[] = "Section   V.Offset   V.Size   R.Offset   R.Size\r\n";

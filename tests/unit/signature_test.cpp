@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "capture.h"
 #include "signature/signature.h"
 #include "temp_dir.h"
 
@@ -199,12 +200,7 @@ std::string Identify(const std::string& signature_file, const CodeDump& code) {
     vexa_test::TempDir dir;
     dir.Write("VEXA.SIG", signature_file);
     vexa_test::ChangeDirectory cd(dir.path);
-    std::string text;
-    Output out;
-    out.capture = &text;
-    IdentifyCodeDump(out, code);
-    FlushOutput(out);
-    return text;
+    return vexa_test::Captured([&](Output& out) { IdentifyCodeDump(out, code); });
 }
 
 TEST(IdentifyCodeDumpTest, LineEndsAndWinners) {
@@ -263,12 +259,8 @@ TEST(IdentifyCodeDumpTest, SignatureFileThatIsNotAPlainFileGivesUnknow) {
     vexa_test::TempDir dir;
     std::filesystem::create_directory(dir.At("VEXA.SIG"));
     vexa_test::ChangeDirectory cd(dir.path);
-    std::string text;
-    Output out;
-    out.capture = &text;
-    IdentifyCodeDump(out, CodeDump{});
-    FlushOutput(out);
-    EXPECT_EQ(text, "Comp/Enc/Pack  : Unknow!\r\n");
+    EXPECT_EQ(vexa_test::Captured([](Output& out) { IdentifyCodeDump(out, CodeDump{}); }),
+              "Comp/Enc/Pack  : Unknow!\r\n");
 }
 
 }  // namespace
