@@ -1,7 +1,6 @@
 #include "image/input_file.h"
 
 #include <cstring>
-#include <vector>
 
 namespace vexa {
 
@@ -27,13 +26,8 @@ void ReadImageBytes(InputFile& image, std::uint8_t* buffer, std::size_t size) {
     if (size == 0) return;
     // Read into scratch space first, so a failed read leaves the caller's
     // buffer exactly as it was.
-    std::uint8_t small[256];
-    std::vector<std::uint8_t> large;
-    std::uint8_t* scratch = small;
-    if (size > sizeof small) {
-        large.resize(size);
-        scratch = large.data();
-    }
+    if (image.scratch.size() < size) image.scratch.resize(size);
+    std::uint8_t* scratch = image.scratch.data();
     const std::int64_t got = ReadFileAt(image.file, image.position - 1, scratch, size);
     if (got < 0) return;
     const std::size_t inside = static_cast<std::size_t>(got);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,7 @@ namespace vexa {
 struct InputFile {
     PlatformFile file;
     std::int64_t position = 1;  // 1-based position of the next read
+    std::vector<std::uint8_t> scratch;  // reads land here first, so a failed read changes nothing
 
     InputFile() = default;
     InputFile(const InputFile&) = delete;

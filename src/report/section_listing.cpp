@@ -19,13 +19,20 @@ constexpr std::size_t kRowSize = 47;
 
 // Stores the eight bytes of `word`, lowest first, whatever the host's order.
 void StoreU64Le(char* place, std::uint64_t word) {
-    for (int k = 0; k < 8; ++k) place[k] = static_cast<char>((word >> (8 * k)) & 0xFF);
+    place[0] = static_cast<char>(word & 0xFF);
+    place[1] = static_cast<char>((word >> 8) & 0xFF);
+    place[2] = static_cast<char>((word >> 16) & 0xFF);
+    place[3] = static_cast<char>((word >> 24) & 0xFF);
+    place[4] = static_cast<char>((word >> 32) & 0xFF);
+    place[5] = static_cast<char>((word >> 40) & 0xFF);
+    place[6] = static_cast<char>((word >> 48) & 0xFF);
+    place[7] = static_cast<char>((word >> 56) & 0xFF);
 }
 
 std::uint64_t LoadU64Le(const char* place) {
-    std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<std::uint8_t>(place[k]);
-    return word;
+    const auto byte = [place](int k) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(place[k])); };
+    return byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24) | (byte(4) << 32) |
+           (byte(5) << 40) | (byte(6) << 48) | (byte(7) << 56);
 }
 
 // Copies a short text eight bytes at a time; the library copy of a few
@@ -35,40 +42,40 @@ void CopyShortText(char* to, const char* from, std::size_t size) {
     for (; size > 0; --size) *to++ = *from++;
 }
 
-// The two hexadecimal digits of every byte value.
+// The two hexadecimal digits of every byte value, the first in the low byte.
 struct HexPairs {
-    char text[512];
-    constexpr HexPairs() : text() {
+    std::uint16_t pair[256];
+    constexpr HexPairs() : pair() {
         constexpr char digits[] = "0123456789ABCDEF";
         for (int b = 0; b < 256; ++b) {
-            text[2 * b] = digits[b >> 4];
-            text[2 * b + 1] = digits[b & 15];
+            pair[b] = static_cast<std::uint16_t>(static_cast<unsigned char>(digits[b >> 4]) |
+                                                 (static_cast<unsigned char>(digits[b & 15]) << 8));
         }
     }
 };
 constexpr HexPairs kHexPairs;
 
 // HexField with width 8 into a 9-character column: every 32-bit value fits.
-// All eight digits are written, then the leading zeros become spaces.
+// The eight places are formed as one word, highest digit first, and the
+// leading zeros become spaces.
 void PutHexColumn(char* column, std::uint32_t value) {
-    for (int k = 0; k < 4; ++k) {
-        const char* pair = kHexPairs.text + 2 * ((value >> (24 - 8 * k)) & 0xFF);
-        column[2 * k] = pair[0];
-        column[2 * k + 1] = pair[1];
-    }
+    std::uint64_t word = static_cast<std::uint64_t>(kHexPairs.pair[value >> 24]) |
+                         (static_cast<std::uint64_t>(kHexPairs.pair[(value >> 16) & 0xFF]) << 16) |
+                         (static_cast<std::uint64_t>(kHexPairs.pair[(value >> 8) & 0xFF]) << 32) |
+                         (static_cast<std::uint64_t>(kHexPairs.pair[value & 0xFF]) << 48);
     // The natural text has (significant bits + 3) / 4 digits, at least one.
     const int count = (32 - __builtin_clz(value | 1u) + 3) / 4;
     if (count < 8) {
         const std::uint64_t leading = ~0ULL >> (8 * count);  // the low 8 - count bytes
-        const std::uint64_t word = LoadU64Le(column);
-        StoreU64Le(column, (word & ~leading) | (0x2020202020202020ULL & leading));
+        word = (word & ~leading) | (0x2020202020202020ULL & leading);
     }
+    StoreU64Le(column, word);
     column[8] = 'h';
 }
 
 // The row, formatted in place: a table may have 65,535 of them.
 void FormatSectionRow(char* row, const SectionEntry& entry) {
-    StoreU64Le(row, vexa::LoadU64Le(entry.bytes.data(), 0));
+    StoreU64Le(row, vexa::LoadU64Le(entry.bytes.data(), 0));  // the 8 name bytes as they are
     row[8] = ' ';
     PutHexColumn(row + 9, VirtualAddress(entry));
     PutHexColumn(row + 18, VirtualSize(entry));
