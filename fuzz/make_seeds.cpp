@@ -1,9 +1,11 @@
 // Writes the fuzzer's seed corpus, made with the test image builder. With
 // --cases it writes each seed as a folder instead, holding image.exe and,
-// where the seed has one, VEXA.SIG: the cases run on every platform.
+// where the seed has one, VEXA.SIG: the cases run on every platform. With
+// --split it turns a folder of fuzz inputs into such case folders.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "e2e_images.h"
 #include "fuzz_input.h"
@@ -50,6 +52,18 @@ void Write(const std::filesystem::path& folder, const std::string& name, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--split") {
+        g_cases = true;
+        const std::filesystem::path out(argv[3]);
+        std::filesystem::create_directories(out);
+        for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            Write(out, "fuzz-" + entry.path().filename().string(), bytes);
+        }
+        return 0;
+    }
     g_cases = argc == 3 && std::string(argv[1]) == "--cases";
     if (argc != 2 && !g_cases) {
         std::cerr << "usage: make_seeds [--cases] <folder>\n";
