@@ -13,6 +13,7 @@
 #include "fuzz_input.h"
 #include "run/output.h"
 #include "run/run.h"
+#include "signature/signature.h"
 
 namespace {
 
@@ -58,6 +59,50 @@ void CheckOutput(const std::string& out, int result) {
     Require(out.find("\r\n\r\nEntry Point RVA: ") != std::string::npos, "a report has its entry point");
 }
 
+// The code dump as the report shows it.
+vexa::CodeDump ShownCode(const std::string& out) {
+    vexa::CodeDump code{};
+    const std::size_t at = out.rfind("\r\nCode dump      : ");
+    Require(at != std::string::npos, "a report shows its code dump");
+    const std::size_t first = at + 19, second = first + 48 + 2 + 17;
+    for (std::size_t k = 0; k < vexa::kCodeDumpSize; ++k) {
+        const std::size_t place = (k < 16 ? first + 3 * k : second + 3 * (k - 16));
+        code[k] = static_cast<std::uint8_t>(std::strtoul(out.substr(place, 2).c_str(), nullptr, 16));
+    }
+    return code;
+}
+
+// The final line by the plainest reading of the signature file: whole lines
+// cut by the line-end rules, each parsed completely, scored in order.
+std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::CodeDump& code) {
+    std::string best = "Unknow!";
+    std::uint64_t best_count = 0;
+    vexa::SignaturePattern pattern;
+    pattern.fill(' ');
+    std::size_t pos = 0;
+    while (present && pos < file.size() && file[pos] != '\x1A') {
+        std::size_t end = pos;
+        while (end < file.size() && file[end] != '\r' && file[end] != '\x1A') ++end;
+        const std::optional<vexa::SignatureLine> line = vexa::ParseSignatureLine(file.substr(pos, end - pos));
+        if (line) {
+            vexa::BuildSignaturePattern(*line, code, pattern);
+            const std::uint64_t count = vexa::MatchCount(*line, pattern, code);
+            if (count > best_count) {
+                best_count = count;
+                // A name too long to hold is taken from the text itself.
+                best = line->NameLength > line->Name.size()
+                           ? std::string(file.substr(pos + static_cast<std::size_t>(line->NameOffset),
+                                                     static_cast<std::size_t>(line->NameLength)))
+                           : line->Name;
+            }
+        }
+        if (end >= file.size() || file[end] == '\x1A') break;
+        pos = end + 1;
+        if (pos < file.size() && file[pos] == '\n') ++pos;
+    }
+    return "Comp/Enc/Pack  : " + best + "\r\n";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -83,5 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int result = vexa::RunVexa("image.exe", output);
     vexa::FlushOutput(output);
     CheckOutput(out, result);
+    if (result == 0) {
+        const std::string expected =
+            ReferenceFinalLine(input.signatures, input.has_signatures, ShownCode(out));
+        Require(out.size() >= expected.size() && out.compare(out.size() - expected.size(), expected.size(), expected) == 0,
+                "the identification agrees with a plain whole-line reading of the signature file");
+    }
     return 0;
 }
