@@ -108,9 +108,10 @@ std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // One private directory per process: the run reads the signature file
     // from the current directory.
-    char pattern[] = "/tmp/vexa-fuzz-XXXXXX";
-    Require(mkdtemp(pattern) != nullptr, "a temporary directory can be made");
-    Require(chdir(pattern) == 0, "the temporary directory can be entered");
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-fuzz-XXXXXX";
+    Require(mkdtemp(&pattern[0]) != nullptr, "a temporary directory can be made");
+    Require(chdir(pattern.c_str()) == 0, "the temporary directory can be entered");
     return 0;
 }
 
