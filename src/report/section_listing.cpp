@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "image/little_endian.h"
 #include "report/report.h"
 #include "run/format.h"
@@ -91,23 +89,16 @@ template <std::size_t N>
 void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, std::int64_t previous_end) {
     if (static_cast<std::int64_t>(start) >= previous_end) return;
     EndLine(out);
-    std::uint32_t bytes = static_cast<std::uint32_t>(previous_end - start);
-    char digits[10];
-    std::size_t first = sizeof digits;
-    do {
-        // Division by ten as a multiplication, exact for every 32-bit value.
-        const std::uint32_t tenth =
-            static_cast<std::uint32_t>((static_cast<std::uint64_t>(bytes) * 0xCCCCCCCDu) >> 35);
-        digits[--first] = static_cast<char>('0' + (bytes - tenth * 10));
-        bytes = tenth;
-    } while (bytes != 0);
-    const std::size_t count = sizeof digits - first;
+    char digits[kMaxDecimalDigits];
+    const char* const first =
+        PutDecimalDigits(digits + sizeof digits, static_cast<std::uint64_t>(previous_end - start));
+    const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
     constexpr char kTail[] = " bytes!";
     char* line = WriteTextInPlace(out, (N - 1) + 1 + count + (sizeof kTail - 1));
     CopyShortText(line, warning, N - 1);
     line += N - 1;
-    *line++ = ' ';  // the sign place of a positive number
-    CopyShortText(line, digits + first, count);
+    *line++ = ' ';  // the sign place of a positive number, as DecimalText writes it
+    CopyShortText(line, first, count);
     CopyShortText(line + count, kTail, sizeof kTail - 1);
 }
 

@@ -5,51 +5,52 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// Digits of `value` in `base`, most significant first, no leading zeros.
-std::string NaturalDigits(std::uint64_t value, unsigned base) {
-    char digits[20];
-    int first = 20;
+// Hexadecimal digits of `value`, most significant first, no leading zeros.
+std::string NaturalHexDigits(std::uint32_t value) {
+    char digits[8];
+    std::size_t first = sizeof digits;
     do {
-        digits[--first] = kDigits[value % base];
-        value /= base;
+        digits[--first] = kDigits[value & 0xF];
+        value >>= 4;
     } while (value != 0);
-    return std::string(digits + first, static_cast<std::size_t>(20 - first));
+    return std::string(digits + first, sizeof digits - first);
+}
+
+std::string NaturalDecimalDigits(std::uint64_t value) {
+    char digits[kMaxDecimalDigits];
+    const char* first = PutDecimalDigits(digits + sizeof digits, value);
+    return std::string(first, static_cast<std::size_t>(digits + sizeof digits - first));
 }
 
 }  // namespace
 
+char* PutDecimalDigits(char* end, std::uint64_t value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
 std::string HexText(std::uint32_t value, int digits) {
-    std::string natural = NaturalDigits(value, 16);
+    std::string natural = NaturalHexDigits(value);
     if (digits <= 0) return natural;
     const std::size_t count = digits > 8 ? 8u : static_cast<std::size_t>(digits);
     if (natural.size() >= count) return natural.substr(natural.size() - count);
     return std::string(count - natural.size(), '0') + natural;
 }
 
-void AppendHexField(std::string& out, std::uint32_t value, std::int16_t width) {
-    char digits[8];
-    std::size_t first = 8;
-    do {
-        digits[--first] = kDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    std::size_t count = 8 - first;
+std::string HexField(std::uint32_t value, std::int16_t width) {
+    std::string t = NaturalHexDigits(value);
     if (width > 0) {
         const std::size_t w = static_cast<std::size_t>(width);
-        if (count > w) {
-            first += count - w;  // only the last `width` digits remain
-            count = w;
+        if (t.size() >= w) {
+            t = t.substr(t.size() - w);  // only the last `width` digits remain
         } else {
-            out.append(w - count, ' ');
+            t.insert(0, w - t.size(), ' ');
         }
     }
-    out.append(digits + first, count);
-    out += 'h';
-}
-
-std::string HexField(std::uint32_t value, std::int16_t width) {
-    std::string t;
-    AppendHexField(t, value, width);
+    t += 'h';
     return t;
 }
 
@@ -61,29 +62,17 @@ std::string PadField(std::string_view text, int width) {
     return field;
 }
 
-void AppendDecimalText(std::string& out, std::int64_t n) {
+std::string DecimalText(std::int64_t n) {
     // The magnitude is taken in unsigned arithmetic so the most negative
     // value has one too.
-    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n)
-                                    : static_cast<std::uint64_t>(n);
-    char digits[20];
-    std::size_t first = 20;
-    do {
-        digits[--first] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    out += n < 0 ? '-' : ' ';
-    out.append(digits + first, 20 - first);
-}
-
-std::string DecimalText(std::int64_t n) {
-    std::string text;
-    AppendDecimalText(text, n);
-    return text;
+    const std::uint64_t magnitude =
+        n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n)
+              : static_cast<std::uint64_t>(n);
+    return (n < 0 ? "-" : " ") + NaturalDecimalDigits(magnitude);
 }
 
 std::string DecimalField(std::uint64_t n, int width) {
-    std::string digits = NaturalDigits(n, 10);
+    std::string digits = NaturalDecimalDigits(n);
     if (width > 0 && digits.size() < static_cast<std::size_t>(width)) {
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
     }

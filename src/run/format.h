@@ -16,9 +16,6 @@ std::string HexText(std::uint32_t value, int digits);
 // `width` digits when longer), followed by "h". Width 0 or less: no filling.
 std::string HexField(std::uint32_t value, std::int16_t width);
 
-// As HexField, appended to `out` without building a temporary text.
-void AppendHexField(std::string& out, std::uint32_t value, std::int16_t width);
-
 // Exactly `width` bytes: the text cut, or filled with spaces on the right.
 std::string PadField(std::string_view text, int width);
 
@@ -26,8 +23,12 @@ std::string PadField(std::string_view text, int width);
 // then the decimal digits of the magnitude.
 std::string DecimalText(std::int64_t n);
 
-// As DecimalText, appended to `out`.
-void AppendDecimalText(std::string& out, std::int64_t n);
+// The most decimal digits an unsigned 64-bit number has.
+constexpr std::size_t kMaxDecimalDigits = 20;
+
+// Writes the decimal digits of `value` backwards so that they end just
+// before `end`; gives where they begin. For callers that format in place.
+char* PutDecimalDigits(char* end, std::uint64_t value);
 
 // The decimal digits of `n` right-aligned with spaces in `width` places;
 // a longer number widens the field and is never cut.

@@ -33,11 +33,9 @@ inline void WriteText(Output& out, std::string_view text) {
     WriteTextInBlocks(out, text);
 }
 
-// WriteText of a short text that the caller formats in place: gives room
-// for `size` bytes (at most kMaxInPlaceText), which the caller fills
+// WriteText of a short text (far shorter than the buffer) that the caller
+// formats in place: gives room for `size` bytes, which the caller fills
 // completely. Saves a copy for the rows of a large table.
-constexpr std::size_t kMaxInPlaceText = 256;
-
 inline char* WriteTextInPlace(Output& out, std::size_t size) {
     if (size >= kOutputBlockSize - out.used) FlushOutput(out);
     char* place = out.buffer + out.used;
