@@ -12,25 +12,25 @@
 
 #include "pe_builder.h"
 
-using vexa_test::ImageSpec;
+using vexa_test::ImageLayout;
 
 namespace {
 
-ImageSpec TypicalSpec() {
-    ImageSpec spec;
-    spec.AddressOfEntryPoint = 0x1240;
-    spec.DirectorySizes[1] = 80;
-    spec.DirectorySizes[2] = 0x2000;
-    spec.DirectorySizes[5] = 0x600;
-    spec.DirectorySizes[12] = 0x150;
+ImageLayout TypicalLayout() {
+    ImageLayout layout;
+    layout.AddressOfEntryPoint = 0x1240;
+    layout.DirectorySizes[1] = 80;
+    layout.DirectorySizes[2] = 0x2000;
+    layout.DirectorySizes[5] = 0x600;
+    layout.DirectorySizes[12] = 0x150;
     const char* names[] = {".text", ".rdata", ".data", ".pdata", ".rsrc", ".reloc"};
     for (std::uint32_t i = 0; i < 6; ++i) {
-        spec.sections.push_back({names[i], 0x28000, 0x1000 + 0x28000 * i, 0x28000, 0x400 + 0x28000 * i});
+        layout.sections.push_back({names[i], 0x28000, 0x1000 + 0x28000 * i, 0x28000, 0x400 + 0x28000 * i});
     }
-    spec.file_length = 1 << 20;
-    spec.patches = {{0x640, vexa_test::HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
+    layout.file_length = 1 << 20;
+    layout.patches = {{0x640, vexa_test::HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
                                                 "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
-    return spec;
+    return layout;
 }
 
 // Lines shaped like real signature files: most fail at their first bytes.
@@ -64,14 +64,14 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "big");
     std::filesystem::create_directories(folder / "sig");
 
-    const std::string typical = vexa_test::BuildImage(TypicalSpec());
+    const std::string typical = vexa_test::BuildImage(TypicalLayout());
     std::string signatures = "#typical signature file\r\n";
     for (unsigned i = 0; i < 3999; ++i) signatures += SignatureLine(i);
     signatures += "Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n";
     WriteFile(folder / "typical" / "image.exe", typical);
     WriteFile(folder / "typical" / "VEXA.SIG", signatures);
 
-    ImageSpec many;
+    ImageLayout many;
     many.NumberOfSections = 65535;
     many.file_length = 0x80 + 24 + 224 + 40 * 65535 + 64;
     std::string many_image = vexa_test::BuildImage(many);

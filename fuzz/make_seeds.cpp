@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "pe_builder.h"
 
-using vexa_test::ImageSpec;
+using vexa_test::ImageLayout;
 
 namespace {
 
@@ -76,31 +76,31 @@ int main(int argc, char** argv) {
     Write(folder, "console-forms", vexa_fuzz::JoinInput(console, kSignatureForms));
     Write(folder, "console-nosig", console);
 
-    ImageSpec wide;
+    ImageLayout wide;
     wide.Machine = 0x8664;
     wide.SizeOfOptionalHeader = 240;
     wide.sections = {{".text", 0x200, 0x1000, 0x200, 0x400}};
     Write(folder, "pe32plus", vexa_fuzz::JoinInput(vexa_test::BuildImage64(wide, 0x1000), kSignatureForms));
 
-    ImageSpec many;
+    ImageLayout many;
     for (std::uint32_t i = 0; i < 300; ++i) {
         many.sections.push_back({".s" + std::to_string(i), 0x1800, 0x1000 * (i + 1), 0x200, 0x400 + 0x100 * i});
     }
     Write(folder, "many-sections", vexa_fuzz::JoinInput(vexa_test::BuildImage(many), "A, 00\r\n"));
 
     for (const std::uint16_t optional : {0, 0x60, 240, 0xFFFF}) {
-        ImageSpec odd;
+        ImageLayout odd;
         odd.SizeOfOptionalHeader = optional;
         odd.sections = {{".text", 0x100, 0x1000, 0x200, 0x200}, {".data", 0x100, 0x1000, 0x200, 0x300}};
         Write(folder, "optional-" + std::to_string(optional), vexa_fuzz::JoinInput(vexa_test::BuildImage(odd), kSignatureForms));
     }
 
-    ImageSpec cut;
+    ImageLayout cut;
     cut.NumberOfSections = 40;
     cut.file_length = 0x80 + 24 + 224 + 40 * 3 + 7;
     Write(folder, "cut-table", vexa_fuzz::JoinInput(vexa_test::BuildImage(cut), ""));
 
-    ImageSpec high;
+    ImageLayout high;
     high.AddressOfEntryPoint = 0xFFFFFFFF;
     high.sections = {{".text", 0xFFFFF000u, 0, 0xFFFFFFFFu, 0xFFFFFF00u}};
     high.file_length = 0x400;

@@ -29,10 +29,10 @@ TEST(FailureTest, UsageAndMessagesInTableOrder) {
     dir.Write("short.exe", "MZ" + std::string(61, '\0'));
     dir.Write("notexe.exe", "ZM" + std::string(400, '\0'));
     dir.Write("mz64.exe", "MZ" + std::string(62, '\0'));
-    ImageSpec bad_signature;
+    ImageLayout bad_signature;
     bad_signature.Signature = 0x4550 | 0x01000000;
     dir.Write("badsig.exe", BuildImage(bad_signature));
-    ImageSpec tight;
+    ImageLayout tight;
     tight.e_lfanew = 64;
     tight.file_length = 312;
     dir.Write("tight.exe", BuildImage(tight));

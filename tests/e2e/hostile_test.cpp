@@ -73,12 +73,12 @@ TEST(HostileTest, SparseImageOfFiveGigabytes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ImageSpec spec;
-        spec.sections = {{".text", 0x1000, 0x1000, 0x1000, row.raw}};
-        spec.patches = {{0x80 + 24 + 224 + 40, HexBytes("AA BB CC DD")}};
-        spec.file_length = 0x400;  // the rest of the file stays sparse
+        ImageLayout layout;
+        layout.sections = {{".text", 0x1000, 0x1000, 0x1000, row.raw}};
+        layout.patches = {{0x80 + 24 + 224 + 40, HexBytes("AA BB CC DD")}};
+        layout.file_length = 0x400;  // the rest of the file stays sparse
         TempDir dir;
-        WriteSparse(dir.At("big.exe"), BuildImage(spec), five_gb, {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}});
+        WriteSparse(dir.At("big.exe"), BuildImage(layout), five_gb, {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}});
         const ToolRun run = RunTool({"big.exe"}, dir.path);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(Tail(run.out).substr(0, 24 + row.dump_start.size()), "Entry Point RVA: 1000h\r\n" + row.dump_start);
@@ -89,9 +89,9 @@ TEST(HostileTest, SparseImageOfFiveGigabytes) {
 TEST(HostileTest, HeaderNearTheTopOfTheSignedRange) {
     // e_lfanew 7FFFFF00h in a sparse file just long enough for the record.
     // The record is built at an ordinary place and moved there.
-    ImageSpec spec;
-    spec.AddressOfEntryPoint = 0;
-    const std::string image = BuildImage(spec);
+    ImageLayout layout;
+    layout.AddressOfEntryPoint = 0;
+    const std::string image = BuildImage(layout);
     const std::string record = image.substr(0x80, 248);
     std::string head = image.substr(0, 64);
     StoreU32(head, 60, 0x7FFFFF00);
@@ -111,11 +111,11 @@ TEST(HostileTest, HeaderNearTheTopOfTheSignedRange) {
 }
 
 TEST(HostileTest, SixtyFiveThousandSections) {
-    ImageSpec spec;
-    spec.NumberOfSections = 65535;
-    spec.AddressOfEntryPoint = 0x10;
-    spec.file_length = 0x80 + 24 + 224 + 40 * 65535 + 100;
-    std::string image = BuildImage(spec);
+    ImageLayout layout;
+    layout.NumberOfSections = 65535;
+    layout.AddressOfEntryPoint = 0x10;
+    layout.file_length = 0x80 + 24 + 224 + 40 * 65535 + 100;
+    std::string image = BuildImage(layout);
     const std::int64_t table = 0x80 + 24 + 224;
     for (std::int64_t i = 0; i < 65535; ++i) {
         StoreU32(image, table + 40 * i + 12, static_cast<std::uint32_t>(0x1000 * (i + 1)));
@@ -135,12 +135,12 @@ TEST(HostileTest, SixtyFiveThousandSections) {
 }
 
 TEST(HostileTest, SectionTableRunningPastTheEnd) {
-    ImageSpec spec;
-    spec.NumberOfSections = 3;
-    spec.sections = {{".text", 0x100, 0x1000, 0x200, 0x400}};
-    spec.file_length = 0x80 + 24 + 224 + 40 + 20;  // ends inside the second entry
+    ImageLayout layout;
+    layout.NumberOfSections = 3;
+    layout.sections = {{".text", 0x100, 0x1000, 0x200, 0x400}};
+    layout.file_length = 0x80 + 24 + 224 + 40 + 20;  // ends inside the second entry
     TempDir dir;
-    dir.Write("cut.exe", BuildImage(spec));
+    dir.Write("cut.exe", BuildImage(layout));
     const ToolRun run = RunTool({"cut.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
     const std::string zero_row = std::string(8, '\0') + "        0h       0h         0h       0h\r\n";
@@ -151,11 +151,11 @@ TEST(HostileTest, SectionTableRunningPastTheEnd) {
 }
 
 TEST(HostileTest, BrokenStandardOutput) {
-    ImageSpec spec;
-    spec.NumberOfSections = 65535;  // megabytes of report, to outlast a short reader
-    spec.file_length = 0x80 + 24 + 224 + 40 * 65535;
+    ImageLayout layout;
+    layout.NumberOfSections = 65535;  // megabytes of report, to outlast a short reader
+    layout.file_length = 0x80 + 24 + 224 + 40 * 65535;
     TempDir dir;
-    dir.Write("many.exe", BuildImage(spec));
+    dir.Write("many.exe", BuildImage(layout));
     dir.Write("small.exe", ConsoleImage());
     for (const StdoutKind kind : {StdoutKind::Closed, StdoutKind::DevFull, StdoutKind::PipeClosedEarly}) {
         for (const char* name : {"many.exe", "small.exe"}) {
@@ -174,11 +174,11 @@ TEST(HostileTest, BrokenStandardOutput) {
 TEST(HostileTest, NonBlockingStandardOutputGetsTheWholeReport) {
     // A slow reader on a pipe that the caller left non-blocking: the tool
     // waits instead of dropping the rest of a report of megabytes.
-    ImageSpec spec;
-    spec.NumberOfSections = 20000;
-    spec.file_length = 0x80 + 24 + 224 + 40 * 20000;
+    ImageLayout layout;
+    layout.NumberOfSections = 20000;
+    layout.file_length = 0x80 + 24 + 224 + 40 * 20000;
     TempDir dir;
-    dir.Write("many.exe", BuildImage(spec));
+    dir.Write("many.exe", BuildImage(layout));
     const std::size_t whole = RunTool({"many.exe"}, dir.path).out.size();
     const std::string command =
         "cd '" + dir.path + "' && /usr/bin/python3 -c \"import os, fcntl, sys; "

@@ -31,21 +31,21 @@ TEST(ReportTest, MissingSignatureFileGivesUnknow) {
 }
 
 TEST(ReportTest, ImageOf64BitsIsReadWithThe32BitLayout) {
-    ImageSpec spec;
-    spec.Machine = 0x8664;
-    spec.SizeOfOptionalHeader = 240;
-    spec.Subsystem = 2;
-    spec.SectionAlignment = 0x1000;
-    spec.FileAlignment = 0x200;
-    spec.BaseOfCode = 0x1000;
-    spec.AddressOfEntryPoint = 0x1010;
-    spec.DirectorySizes[1] = 0x3C;   // its import table, shown at index 3
-    spec.DirectorySizes[12] = 0x90;  // its IAT, shown at index 14 with the marker
-    spec.DirectorySizes[14] = 0x48;  // its runtime header, past the record: not shown
-    spec.sections = {{".text", 0x200, 0x1000, 0x200, 0x400}};
-    spec.patches = {{0x410, HexBytes("48 83 EC 28 E8")}};
+    ImageLayout layout;
+    layout.Machine = 0x8664;
+    layout.SizeOfOptionalHeader = 240;
+    layout.Subsystem = 2;
+    layout.SectionAlignment = 0x1000;
+    layout.FileAlignment = 0x200;
+    layout.BaseOfCode = 0x1000;
+    layout.AddressOfEntryPoint = 0x1010;
+    layout.DirectorySizes[1] = 0x3C;   // its import table, shown at index 3
+    layout.DirectorySizes[12] = 0x90;  // its IAT, shown at index 14 with the marker
+    layout.DirectorySizes[14] = 0x48;  // its runtime header, past the record: not shown
+    layout.sections = {{".text", 0x200, 0x1000, 0x200, 0x400}};
+    layout.patches = {{0x410, HexBytes("48 83 EC 28 E8")}};
     TempDir dir;
-    dir.Write("wide.exe", BuildImage64(spec, 0x1000));
+    dir.Write("wide.exe", BuildImage64(layout, 0x1000));
     dir.Write("VEXA.SIG", "Wide, 48 83 EC 28 E8\r\n");
     const ToolRun run = RunTool({"wide.exe"}, dir.path);
     const std::string expected = Banner() +
@@ -111,13 +111,13 @@ TEST(ReportTest, EntryPointDumpCases) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ImageSpec spec;
-        spec.AddressOfEntryPoint = row.entry;
-        spec.sections = {{".text", 0x1000, 0x1000, 0x1000, row.raw}};
-        spec.file_length = 0x1000;
-        spec.patches = {{0x200, filler}, {table_end, HexBytes("AA BB CC DD")}};
+        ImageLayout layout;
+        layout.AddressOfEntryPoint = row.entry;
+        layout.sections = {{".text", 0x1000, 0x1000, 0x1000, row.raw}};
+        layout.file_length = 0x1000;
+        layout.patches = {{0x200, filler}, {table_end, HexBytes("AA BB CC DD")}};
         TempDir dir;
-        dir.Write("ep.exe", BuildImage(spec));
+        dir.Write("ep.exe", BuildImage(layout));
         const ToolRun run = RunTool({"ep.exe"}, dir.path);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(Tail(run.out), std::string("Entry Point RVA: ") + row.entry_line + "\r\n" + row.dump +
@@ -127,19 +127,19 @@ TEST(ReportTest, EntryPointDumpCases) {
 
 TEST(ReportTest, RefusedPositionWithSeveralSectionsAndWithNone) {
     const std::int64_t after_table = 0x80 + 24 + 224 + 40 * 2;
-    ImageSpec spec;
-    spec.AddressOfEntryPoint = 0x10;  // below every section
-    spec.sections = {{".a", 0x100, 0x1000, 0x100, 0x400}, {".b", 0x100, 0x2000, 0x100, 0x500}};
-    spec.patches = {{after_table, HexBytes("AA BB CC DD")}};
-    spec.file_length = after_table + 20;
+    ImageLayout layout;
+    layout.AddressOfEntryPoint = 0x10;  // below every section
+    layout.sections = {{".a", 0x100, 0x1000, 0x100, 0x400}, {".b", 0x100, 0x2000, 0x100, 0x500}};
+    layout.patches = {{after_table, HexBytes("AA BB CC DD")}};
+    layout.file_length = after_table + 20;
     TempDir dir;
-    dir.Write("low.exe", BuildImage(spec));
+    dir.Write("low.exe", BuildImage(layout));
     const ToolRun run = RunTool({"low.exe"}, dir.path);
     EXPECT_NE(run.out.find("Entry Point RVA: 10h\r\nCode dump      : AA BB CC DD 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"),
               std::string::npos);
 
     // With no sections the read continues just past the header record.
-    ImageSpec bare;
+    ImageLayout bare;
     bare.AddressOfEntryPoint = 0;
     bare.patches = {{0x80 + 248, HexBytes("11 22 33")}};
     bare.file_length = 0x80 + 248 + 40;

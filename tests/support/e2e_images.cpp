@@ -4,27 +4,27 @@
 
 namespace vexa_test {
 
-ImageSpec ConsoleImageSpec() {
-    ImageSpec spec;
-    spec.e_lfanew = 0xE0;
-    spec.AddressOfEntryPoint = 0x1240;
-    spec.DirectorySizes[1] = 80;
-    spec.DirectorySizes[2] = 1128;
-    spec.DirectorySizes[5] = 196;
-    spec.DirectorySizes[12] = 152;
-    spec.sections = {
+ImageLayout ConsoleImageLayout() {
+    ImageLayout layout;
+    layout.e_lfanew = 0xE0;
+    layout.AddressOfEntryPoint = 0x1240;
+    layout.DirectorySizes[1] = 80;
+    layout.DirectorySizes[2] = 1128;
+    layout.DirectorySizes[5] = 196;
+    layout.DirectorySizes[12] = 152;
+    layout.sections = {
         {".text", 0x1A3C, 0x1000, 0x1C00, 0x400},
         {".rdata", 0x5F0, 0x3000, 0x600, 0x2000},
         {".data", 0x2F8, 0x4000, 0x400, 0x2600},
         {".bss", 0x180, 0x5000, 0, 0},
     };
-    spec.file_length = 11264;
-    spec.patches = {{0x640, HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
+    layout.file_length = 11264;
+    layout.patches = {{0x640, HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
                                      "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
-    return spec;
+    return layout;
 }
 
-std::string ConsoleImage() { return BuildImage(ConsoleImageSpec()); }
+std::string ConsoleImage() { return BuildImage(ConsoleImageLayout()); }
 
 std::string ConsoleSignatures() {
     return "#made-up signatures for the example\r\n"

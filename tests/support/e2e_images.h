@@ -8,7 +8,7 @@
 namespace vexa_test {
 
 // The 11,264-byte console image of the documented complete run.
-ImageSpec ConsoleImageSpec();
+ImageLayout ConsoleImageLayout();
 std::string ConsoleImage();
 std::string ConsoleSignatures();
 // The complete report of that run, byte for byte.

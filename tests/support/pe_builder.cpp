@@ -10,20 +10,20 @@ void Grow(std::string& bytes, std::int64_t end) {
     if (static_cast<std::int64_t>(bytes.size()) < end) bytes.resize(static_cast<std::size_t>(end), '\0');
 }
 
-std::int64_t NaturalLength(const ImageSpec& spec, std::int64_t table_end) {
+std::int64_t NaturalLength(const ImageLayout& layout, std::int64_t table_end) {
     std::int64_t end = table_end;
-    for (const TestSection& s : spec.sections) {
+    for (const TestSection& s : layout.sections) {
         end = std::max(end, static_cast<std::int64_t>(s.PointerToRawData) + s.SizeOfRawData);
     }
-    for (const auto& patch : spec.patches) {
+    for (const auto& patch : layout.patches) {
         end = std::max(end, patch.first + static_cast<std::int64_t>(patch.second.size()));
     }
     return end + 1;
 }
 
-std::string Finish(std::string bytes, const ImageSpec& spec, std::int64_t table) {
-    for (std::size_t i = 0; i < spec.sections.size() && spec.e_lfanew >= 0; ++i) {
-        const TestSection& s = spec.sections[i];
+std::string Finish(std::string bytes, const ImageLayout& layout, std::int64_t table) {
+    for (std::size_t i = 0; i < layout.sections.size() && layout.e_lfanew >= 0; ++i) {
+        const TestSection& s = layout.sections[i];
         const std::int64_t at = table + 40 * static_cast<std::int64_t>(i);
         Grow(bytes, at + 40);
         for (std::size_t k = 0; k < 8 && k < s.Name.size(); ++k) bytes[static_cast<std::size_t>(at) + k] = s.Name[k];
@@ -32,9 +32,9 @@ std::string Finish(std::string bytes, const ImageSpec& spec, std::int64_t table)
         StoreU32(bytes, at + 16, s.SizeOfRawData);
         StoreU32(bytes, at + 20, s.PointerToRawData);
     }
-    const std::int64_t table_end = table + 40 * static_cast<std::int64_t>(spec.sections.size());
-    const std::int64_t length = spec.file_length >= 0 ? spec.file_length : NaturalLength(spec, table_end);
-    for (const auto& patch : spec.patches) {
+    const std::int64_t table_end = table + 40 * static_cast<std::int64_t>(layout.sections.size());
+    const std::int64_t length = layout.file_length >= 0 ? layout.file_length : NaturalLength(layout, table_end);
+    for (const auto& patch : layout.patches) {
         Grow(bytes, patch.first + static_cast<std::int64_t>(patch.second.size()));
         std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + patch.first);
     }
@@ -42,27 +42,27 @@ std::string Finish(std::string bytes, const ImageSpec& spec, std::int64_t table)
     return bytes;
 }
 
-std::string Headers(const ImageSpec& spec, std::int64_t nt_size) {
+std::string Headers(const ImageLayout& layout, std::int64_t nt_size) {
     std::string bytes;
     Grow(bytes, 64);
-    StoreU16(bytes, 0, spec.e_magic);
-    StoreU32(bytes, 60, static_cast<std::uint32_t>(spec.e_lfanew));
-    const std::int64_t nt = spec.e_lfanew;
+    StoreU16(bytes, 0, layout.e_magic);
+    StoreU32(bytes, 60, static_cast<std::uint32_t>(layout.e_lfanew));
+    const std::int64_t nt = layout.e_lfanew;
     if (nt < 0) return bytes;  // no NT headers to place
     Grow(bytes, nt + nt_size);
-    StoreU32(bytes, nt, spec.Signature);
-    StoreU16(bytes, nt + 4, spec.Machine);
-    const int count = spec.NumberOfSections >= 0 ? spec.NumberOfSections
-                                                 : static_cast<int>(spec.sections.size());
+    StoreU32(bytes, nt, layout.Signature);
+    StoreU16(bytes, nt + 4, layout.Machine);
+    const int count = layout.NumberOfSections >= 0 ? layout.NumberOfSections
+                                                 : static_cast<int>(layout.sections.size());
     StoreU16(bytes, nt + 6, static_cast<std::uint16_t>(count));
-    StoreU16(bytes, nt + 20, spec.SizeOfOptionalHeader);
+    StoreU16(bytes, nt + 20, layout.SizeOfOptionalHeader);
     StoreU16(bytes, nt + 22, 0x0102);
-    StoreU16(bytes, nt + 24, spec.Magic);
-    StoreU32(bytes, nt + 40, spec.AddressOfEntryPoint);
-    StoreU32(bytes, nt + 44, spec.BaseOfCode);
-    StoreU32(bytes, nt + 56, spec.SectionAlignment);
-    StoreU32(bytes, nt + 60, spec.FileAlignment);
-    StoreU16(bytes, nt + 92, spec.Subsystem);
+    StoreU16(bytes, nt + 24, layout.Magic);
+    StoreU32(bytes, nt + 40, layout.AddressOfEntryPoint);
+    StoreU32(bytes, nt + 44, layout.BaseOfCode);
+    StoreU32(bytes, nt + 56, layout.SectionAlignment);
+    StoreU32(bytes, nt + 60, layout.FileAlignment);
+    StoreU16(bytes, nt + 92, layout.Subsystem);
     return bytes;
 }
 
@@ -78,30 +78,30 @@ void StoreU32(std::string& bytes, std::int64_t offset, std::uint32_t value) {
     for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
-std::string BuildImage(const ImageSpec& spec) {
-    std::string bytes = Headers(spec, 248);
-    const std::int64_t nt = spec.e_lfanew;
-    if (nt < 0) return Finish(bytes, spec, 0);
-    StoreU32(bytes, nt + 116, spec.NumberOfRvaAndSizes);
-    for (std::size_t i = 0; i < 16; ++i) StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), spec.DirectorySizes[i]);
-    return Finish(bytes, spec, nt + 24 + spec.SizeOfOptionalHeader);
+std::string BuildImage(const ImageLayout& layout) {
+    std::string bytes = Headers(layout, 248);
+    const std::int64_t nt = layout.e_lfanew;
+    if (nt < 0) return Finish(bytes, layout, 0);
+    StoreU32(bytes, nt + 116, layout.NumberOfRvaAndSizes);
+    for (std::size_t i = 0; i < 16; ++i) StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), layout.DirectorySizes[i]);
+    return Finish(bytes, layout, nt + 24 + layout.SizeOfOptionalHeader);
 }
 
-std::string BuildImage64(const ImageSpec& spec, std::uint64_t SizeOfHeapCommit) {
-    ImageSpec wide = spec;
+std::string BuildImage64(const ImageLayout& layout, std::uint64_t SizeOfHeapCommit) {
+    ImageLayout wide = layout;
     std::string bytes = Headers(wide, 24 + 240);
-    const std::int64_t nt = spec.e_lfanew;
+    const std::int64_t nt = layout.e_lfanew;
     StoreU16(bytes, nt + 24, 0x20B);
     // PE32+: BaseOfData is gone, ImageBase is 64 bits wide.
     StoreU32(bytes, nt + 24 + 24, 0x40000000);
     StoreU32(bytes, nt + 24 + 28, 0x00000001);
     StoreU32(bytes, nt + 24 + 96, static_cast<std::uint32_t>(SizeOfHeapCommit));
     StoreU32(bytes, nt + 24 + 100, static_cast<std::uint32_t>(SizeOfHeapCommit >> 32));
-    StoreU32(bytes, nt + 24 + 108, spec.NumberOfRvaAndSizes);
+    StoreU32(bytes, nt + 24 + 108, layout.NumberOfRvaAndSizes);
     for (std::size_t i = 0; i < 16; ++i) {
-        StoreU32(bytes, nt + 24 + 112 + 8 * static_cast<std::int64_t>(i) + 4, spec.DirectorySizes[i]);
+        StoreU32(bytes, nt + 24 + 112 + 8 * static_cast<std::int64_t>(i) + 4, layout.DirectorySizes[i]);
     }
-    return Finish(bytes, spec, nt + 24 + spec.SizeOfOptionalHeader);
+    return Finish(bytes, layout, nt + 24 + layout.SizeOfOptionalHeader);
 }
 
 std::string HexBytes(const std::string& text) {

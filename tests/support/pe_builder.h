@@ -17,7 +17,7 @@ struct TestSection {
     std::uint32_t PointerToRawData = 0;
 };
 
-struct ImageSpec {
+struct ImageLayout {
     std::uint16_t e_magic = 0x5A4D;
     std::int64_t e_lfanew = 0x80;
     std::uint32_t Signature = 0x00004550;
@@ -39,11 +39,11 @@ struct ImageSpec {
 };
 
 // The image as bytes.
-std::string BuildImage(const ImageSpec& spec);
+std::string BuildImage(const ImageLayout& layout);
 
 // A PE32+ image for x86-64: optional header of 240 bytes, Magic 20Bh, and
 // the 64-bit field layout from offset 24 of the optional header on.
-std::string BuildImage64(const ImageSpec& spec, std::uint64_t SizeOfHeapCommit);
+std::string BuildImage64(const ImageLayout& layout, std::uint64_t SizeOfHeapCommit);
 
 void StoreU16(std::string& bytes, std::int64_t offset, std::uint16_t value);
 void StoreU32(std::string& bytes, std::int64_t offset, std::uint32_t value);

@@ -7,7 +7,7 @@
 namespace vexa {
 namespace {
 
-using vexa_test::ImageSpec;
+using vexa_test::ImageLayout;
 
 ImageCheck Check(const std::string& bytes, DosHeader& dos, PeHeader& pe) {
     vexa_test::TempDir dir;
@@ -23,21 +23,21 @@ ImageCheck Check(const std::string& bytes) {
 }
 
 std::string WithLfanew(std::int64_t lfanew, std::int64_t length) {
-    ImageSpec spec;
-    spec.e_lfanew = lfanew;
-    spec.file_length = length;
-    return vexa_test::BuildImage(spec);
+    ImageLayout layout;
+    layout.e_lfanew = lfanew;
+    layout.file_length = length;
+    return vexa_test::BuildImage(layout);
 }
 
 TEST(CheckImageTest, Boundaries) {
     struct Row { const char* what; std::string bytes; ImageCheck expected; };
     std::string mz63 = "MZ" + std::string(61, '\0');
     std::string zm = "ZM" + std::string(400, '\0');
-    ImageSpec bad_signature;
+    ImageLayout bad_signature;
     bad_signature.Signature = 0x01004550;  // "PE", 00h, 01h
-    ImageSpec pe_lowercase;
+    ImageLayout pe_lowercase;
     pe_lowercase.Signature = 0x00006550;
-    ImageSpec negative;
+    ImageLayout negative;
     negative.e_lfanew = -4;
     negative.file_length = 1000;
     const Row rows[] = {
@@ -61,14 +61,14 @@ TEST(CheckImageTest, Boundaries) {
 }
 
 TEST(CheckImageTest, FillsBothRecordsAndLeavesPositionPastTheRecord) {
-    ImageSpec spec;
-    spec.e_lfanew = 0x100;
-    spec.AddressOfEntryPoint = 0x1240;
-    spec.Machine = 0x8664;
-    spec.DirectorySizes[15] = 9;
+    ImageLayout layout;
+    layout.e_lfanew = 0x100;
+    layout.AddressOfEntryPoint = 0x1240;
+    layout.Machine = 0x8664;
+    layout.DirectorySizes[15] = 9;
     vexa_test::TempDir dir;
     InputFile image;
-    ASSERT_TRUE(OpenImage(image, dir.Write("image.exe", vexa_test::BuildImage(spec))));
+    ASSERT_TRUE(OpenImage(image, dir.Write("image.exe", vexa_test::BuildImage(layout))));
     DosHeader dos;
     PeHeader pe;
     ASSERT_EQ(CheckImage(image, dos, pe), ImageCheck::ImageValid);

@@ -12,11 +12,11 @@ std::uint32_t U32At(const std::string& b, std::size_t at) {
 }
 
 TEST(PeBuilderTest, LaysOutFieldsLittleEndian) {
-    ImageSpec spec;
-    spec.AddressOfEntryPoint = 0x11223344;
-    spec.DirectorySizes[14] = 72;
-    spec.sections.push_back({".text", 0x100, 0x1000, 0x200, 0x400});
-    const std::string image = BuildImage(spec);
+    ImageLayout layout;
+    layout.AddressOfEntryPoint = 0x11223344;
+    layout.DirectorySizes[14] = 72;
+    layout.sections.push_back({".text", 0x100, 0x1000, 0x200, 0x400});
+    const std::string image = BuildImage(layout);
     EXPECT_EQ(image.substr(0, 2), "MZ");
     EXPECT_EQ(U32At(image, 60), 0x80u);
     EXPECT_EQ(image.substr(0x80, 4), std::string("PE\0\0", 4));
@@ -31,10 +31,10 @@ TEST(PeBuilderTest, LaysOutFieldsLittleEndian) {
 }
 
 TEST(PeBuilderTest, ImagesOf64BitsPutHeapCommitAndDirectoriesWhereThe64BitLayoutSays) {
-    ImageSpec spec;
-    spec.SizeOfOptionalHeader = 240;
-    spec.DirectorySizes[1] = 0x50;
-    const std::string image = BuildImage64(spec, 0x0000000200001000ULL);
+    ImageLayout layout;
+    layout.SizeOfOptionalHeader = 240;
+    layout.DirectorySizes[1] = 0x50;
+    const std::string image = BuildImage64(layout, 0x0000000200001000ULL);
     EXPECT_EQ(static_cast<std::uint8_t>(image[0x80 + 24]), 0x0B);
     EXPECT_EQ(U32At(image, 0x80 + 24 + 100), 2u);          // heap commit, upper half
     EXPECT_EQ(U32At(image, 0x80 + 24 + 108), 16u);         // NumberOfRvaAndSizes

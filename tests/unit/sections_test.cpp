@@ -7,7 +7,7 @@
 namespace vexa {
 namespace {
 
-using vexa_test::ImageSpec;
+using vexa_test::ImageLayout;
 using vexa_test::TestSection;
 
 SectionEntry Entry(std::uint32_t virtual_address, std::uint32_t raw_pointer) {
@@ -68,10 +68,10 @@ ReadResult Read(const std::string& bytes) {
 TEST(ReadSectionTableTest, ReadsAtTheDeclaredOptionalHeaderSize) {
     for (std::uint16_t optional : {0, 224, 240, 0xFFFF}) {
         SCOPED_TRACE(optional);
-        ImageSpec spec;
-        spec.SizeOfOptionalHeader = optional;
-        spec.sections = {{".text", 1, 0x1000, 2, 0x400}, {".data", 3, 0x2000, 4, 0x600}};
-        const ReadResult r = Read(vexa_test::BuildImage(spec));
+        ImageLayout layout;
+        layout.SizeOfOptionalHeader = optional;
+        layout.sections = {{".text", 1, 0x1000, 2, 0x400}, {".data", 3, 0x2000, 4, 0x600}};
+        const ReadResult r = Read(vexa_test::BuildImage(layout));
         ASSERT_EQ(r.table.size(), 2u);
         EXPECT_EQ(Name(r.table[1]), std::string(".data\0\0\0", 8));
         EXPECT_EQ(VirtualSize(r.table[1]), 3u);
@@ -79,7 +79,7 @@ TEST(ReadSectionTableTest, ReadsAtTheDeclaredOptionalHeaderSize) {
         EXPECT_EQ(SizeOfRawData(r.table[1]), 4u);
         EXPECT_EQ(PointerToRawData(r.table[1]), 0x600u);
         const std::int64_t table = 0x80 + 24 + optional;
-        const std::int64_t length = static_cast<std::int64_t>(vexa_test::BuildImage(spec).size());
+        const std::int64_t length = static_cast<std::int64_t>(vexa_test::BuildImage(layout).size());
         EXPECT_EQ(r.position, std::min<std::int64_t>(table + 80 + 1, length + 1));
     }
 }
@@ -97,10 +97,10 @@ TEST(ReadSectionTableTest, LeavesThePositionOfEntryByEntryReading) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ImageSpec spec;
-        spec.NumberOfSections = row.count;
-        spec.file_length = row.length;
-        std::string bytes = vexa_test::BuildImage(spec);
+        ImageLayout layout;
+        layout.NumberOfSections = row.count;
+        layout.file_length = row.length;
+        std::string bytes = vexa_test::BuildImage(layout);
         for (int i = 0; i < row.count; ++i) {
             if (table + 40 * i + 16 <= row.length) vexa_test::StoreU32(bytes, table + 40 * i + 12, 0x1000u + static_cast<std::uint32_t>(i));
         }
