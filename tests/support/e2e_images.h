@@ -11,7 +11,5 @@ namespace vexa_test {
 ImageLayout ConsoleImageLayout();
 std::string ConsoleImage();
 std::string ConsoleSignatures();
-// The complete report of that run, byte for byte.
-std::string ConsoleReport();
 
 }  // namespace vexa_test

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_output.h"
+
 namespace vexa_test {
 
 enum class StdoutKind { Pipe, Closed, DevFull, PipeClosedEarly };
@@ -25,14 +27,5 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
 
 // Runs the tool with a raw command line (Windows only).
 ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd);
-
-// The four lines of a run that stops at a failure.
-std::string FailureOutput(const std::string& message);
-
-// The last line of an output, without its line end.
-std::string LastLine(const std::string& out);
-
-// The banner block that starts every run.
-std::string Banner();
 
 }  // namespace vexa_test
