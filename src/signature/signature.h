@@ -81,13 +81,12 @@ void FeedLineScan(LineScan& scan, const std::uint8_t* bytes, std::size_t size);
 // Nothing for an empty or comment line.
 std::optional<SignatureLine> FinishLineScan(LineScan& scan);
 
-// Looks at the line that starts at `line`, in bytes that run to `end`.
-// Gives the CR that ends it when the line certainly adds nothing: it is
-// empty, a comment, or one of its byte tokens disagrees with the code, so it
-// scores 0 whatever follows. Gives null when the line must be parsed, or
-// when its end is not among the bytes given.
-const std::uint8_t* EndOfLineScoringNothing(const std::uint8_t* line, const std::uint8_t* end,
-                                            const CodeDump& code);
+// True when the line [line, cr) certainly adds nothing: it is empty, a
+// comment, or one of its byte tokens disagrees with the code, so it scores
+// 0 whatever follows. `comma` is the line's first comma, or `cr` when it has
+// none.
+bool WholeLineScoresNothing(const std::uint8_t* line, const std::uint8_t* cr,
+                            const std::uint8_t* comma, const CodeDump& code);
 
 // The same test on one line's text, without its line end.
 bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code);

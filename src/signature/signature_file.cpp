@@ -11,7 +11,6 @@ namespace {
 constexpr char kSignatureFileName[] = "VEXA.SIG";
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEndOfFile = 0x1A;
 
 // Makes sure a byte is waiting unless the data has ended. False at the end.
 bool FillBlock(SignatureFile& sig) {
@@ -30,12 +29,11 @@ bool FillBlock(SignatureFile& sig) {
     sig.block_offset = sig.next_offset;
     sig.next_offset += got;
     sig.begin = 0;
-    sig.end = static_cast<std::size_t>(got);
-    const void* ctrl_z = std::memchr(sig.block.data(), kEndOfFile, sig.end);
-    if (ctrl_z != nullptr) {
-        sig.end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - sig.block.data());
-        sig.ctrl_z = true;
-    }
+    const std::size_t size = static_cast<std::size_t>(got);
+    MarkBlock(sig.marks, sig.block.data(), size);
+    sig.end = sig.marks.usable;
+    sig.ctrl_z = sig.end < size;
+    sig.cr_next = 0;
     return sig.begin < sig.end;
 }
 
@@ -45,6 +43,7 @@ bool OpenSignatureFile(SignatureFile& sig) {
     if (!FileExists(kSignatureFileName)) return false;
     if (!OpenFileForReading(kSignatureFileName, FileSharing::Exclusive, sig.file)) return false;
     sig.block.assign(kSignatureBlockSize, 0);
+    PrepareBlockMarks(sig.marks, kSignatureBlockSize);
     return true;
 }
 
@@ -76,19 +75,76 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
     return !sig.failed;
 }
 
+namespace {
+
+// Hexadecimal digit values, and 80h for every byte that is not one.
+struct HexDigits {
+    std::uint8_t value[256];
+    constexpr HexDigits() : value() {
+        for (int ch = 0; ch < 256; ++ch) {
+            value[ch] = ch >= '0' && ch <= '9'   ? static_cast<std::uint8_t>(ch - '0')
+                        : ch >= 'A' && ch <= 'F' ? static_cast<std::uint8_t>(ch - 'A' + 10)
+                        : ch >= 'a' && ch <= 'f' ? static_cast<std::uint8_t>(ch - 'a' + 10)
+                                                 : 0x80;
+        }
+    }
+};
+constexpr HexDigits kHexDigits;
+
+// True when the line [line, cr) certainly adds nothing. The usual line,
+// "Name, XY ?? ...", with two-character tokens one space apart, is settled
+// here at its first byte that disagrees with the code; every other line by
+// the full test.
+bool Skippable(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
+               const CodeDump& code) {
+    if (*line != ' ' && *line != '#' && comma < cr && comma[1] == ' ') {
+        const std::uint8_t* token = comma + 2;
+        for (std::size_t position = 0; position < kCodeDumpSize && token + 2 <= cr; ++position) {
+            if (token + 2 != cr && token[2] != ' ') break;
+            const std::uint8_t high = kHexDigits.value[token[0]];
+            const std::uint8_t low = kHexDigits.value[token[1]];
+            if (((high | low) & 0x80) == 0) {
+                if (((high << 4) | low) != code[position]) return true;
+            } else if (token[0] != '?' || token[1] != '?') {
+                break;
+            }
+            token += 3;
+        }
+    }
+    return WholeLineScoresNothing(line, cr, comma, code);
+}
+
+}  // namespace
+
 void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
     const std::uint8_t* const block = sig.block.data();
-    const std::uint8_t* const end = block + sig.end;
-    const std::uint8_t* p = block + sig.begin;
-    while (p < end) {
-        const std::uint8_t* cr = EndOfLineScoringNothing(p, end, code);
-        // A line to parse, or one whose CR ends the block (a LF may follow
-        // in the next block), is left to the full reader.
-        if (cr == nullptr || cr + 1 >= end) break;
-        p = cr + 1;
-        if (*p == kLineFeed) ++p;
+    const std::uint32_t* const crs = sig.marks.cr_list.data();
+    const std::size_t cr_count = sig.marks.cr_count;
+    const std::uint64_t* const comma_marks = sig.marks.comma_marks.data();
+    const std::size_t end = sig.end;
+    std::size_t line = sig.begin;
+    std::size_t next = sig.cr_next;
+    // Lines read by the full reader since the last call moved `begin` on.
+    while (next < cr_count && crs[next] < line) ++next;
+    for (; next < cr_count; ++next) {
+        const std::size_t cr = crs[next];
+        // A line whose CR ends the block (a LF may follow in the next
+        // block) is left to the full reader.
+        if (cr + 1 >= end) break;
+        // Names are short: their comma is almost always in the first 64
+        // bytes.
+        const std::size_t near = line + DistanceToMark(comma_marks, line);
+        std::size_t comma = near < cr ? near : cr;
+        if (near - line == 64 && near < cr) {
+            const void* far = std::memchr(block + near, ',', cr - near);
+            comma = far != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(far) - block) : cr;
+        }
+        if (!Skippable(block + line, block + cr, block + comma, code)) break;
+        line = cr + 1;
+        if (block[line] == kLineFeed) ++line;
     }
-    sig.begin = static_cast<std::size_t>(p - block);
+    sig.begin = line;
+    sig.cr_next = next;
 }
 
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length) {

@@ -166,8 +166,6 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan) {
 
 namespace {
 
-constexpr std::uint8_t kCr = 0x0D;
-
 const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t byte) {
     const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
     return found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
@@ -175,16 +173,13 @@ const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::ui
 
 }  // namespace
 
-const std::uint8_t* EndOfLineScoringNothing(const std::uint8_t* p, const std::uint8_t* end,
-                                            const CodeDump& code) {
-    const std::uint8_t* const cr = Find(p, end, kCr);
-    if (cr == end) return nullptr;
+bool WholeLineScoresNothing(const std::uint8_t* p, const std::uint8_t* cr,
+                            const std::uint8_t* comma, const CodeDump& code) {
     while (p < cr && *p == ' ') ++p;
-    if (p == cr || *p == '#') return cr;  // an empty line or a comment
-    p = Find(p, cr, ',');
+    if (p == cr || *p == '#') return true;  // an empty line or a comment
     // A line without a comma reads its name as its byte list: parsed.
-    if (p == cr) return nullptr;
-    ++p;
+    if (comma == cr) return false;
+    p = comma + 1;
     while (p < cr && *p == ' ') ++p;
     // Walk the tokens that have a code byte to meet, up to the first one
     // that disagrees. All agreeing means the line may score.
@@ -193,19 +188,17 @@ const std::uint8_t* EndOfLineScoringNothing(const std::uint8_t* p, const std::ui
         TokenScan token;
         for (; p < cr && *p != ' '; ++p) FeedTokenScan(token, *p);
         const SignatureToken parsed = TokenOf(token);
-        if (!parsed.wildcard && parsed.byte != code[position]) return cr;
+        if (!parsed.wildcard && parsed.byte != code[position]) return true;
         // Each space after the first encloses an empty token, a wildcard;
         // trailing spaces end the list.
         for (; p < cr && *p == ' '; ++p) ++position;
     }
-    return nullptr;
+    return false;
 }
 
 bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code) {
-    std::string text(reinterpret_cast<const char*>(line), size);
-    text += '\r';
-    const std::uint8_t* start = reinterpret_cast<const std::uint8_t*>(text.data());
-    return EndOfLineScoringNothing(start, start + text.size(), code) != nullptr;
+    const std::uint8_t* const end = line + size;
+    return WholeLineScoresNothing(line, end, Find(line, end, ','), code);
 }
 
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text) {

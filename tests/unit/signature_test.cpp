@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "capture.h"
 #include "signature/signature.h"
@@ -253,6 +254,72 @@ TEST(IdentifyCodeDumpTest, ManyTokensAreCounted) {
     std::string many = "Many, 55 8B EC";
     for (int i = 0; i < 100000; ++i) many += " ??";
     EXPECT_EQ(Identify("Few, 55 8B EC ?? ??\r\n" + many + "\r\n", code), "Comp/Enc/Pack  : Many\r\n");
+}
+
+// The final line worked out the slow way: the data cut at its first 1Ah,
+// split at every CR (a LF right after it belongs to it), every line parsed
+// whole and scored.
+std::string ReferenceFinalLine(const std::string& file, const CodeDump& code) {
+    const std::string data = file.substr(0, file.find('\x1A'));
+    SignaturePattern pattern;
+    pattern.fill(' ');
+    std::uint64_t best = 0;
+    std::string name = "Unknow!";
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t cr = data.find('\r', start);
+        if (cr == std::string::npos) cr = data.size();
+        const std::optional<SignatureLine> line = ParseSignatureLine(data.substr(start, cr - start));
+        if (line) {
+            BuildSignaturePattern(*line, code, pattern);
+            const std::uint64_t count = MatchCount(*line, pattern, code);
+            if (count > best) {
+                best = count;
+                name = line->Name;
+            }
+        }
+        start = cr + 1;
+        if (start < data.size() && data[start] == '\n') ++start;
+    }
+    return "Comp/Enc/Pack  : " + name + "\r\n";
+}
+
+// Random files of lines in every form the reader tells apart, long enough to
+// cross many read blocks: the lines it passes over quickly must be exactly
+// those that cannot win.
+TEST(IdentifyCodeDumpTest, AgreesWithParsingEveryLineOnRandomFiles) {
+    const CodeDump code = Code("55 8B EC 6A FF 68 00 20 40 00");
+    const char* const tokens[] = {"55", "8B", "EC", "6A", "FF", "68", "00", "20", "??", "?", "*", "**", "??*",
+                                  "8b", "ec", "5", "555", "55x", "x55", "G5", "8B,", "0", "", "6a"};
+    const char* const names[] = {"A", "Packer 1.2 by Someone", "", " Lead", "#Comment", "  #Late", "N\n",
+                                 "Name with, comma", "Trailing   ", "\x00\x01", "\t"};
+    const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", ""};
+    std::mt19937 random(2026);
+    for (int round = 0; round < 12; ++round) {
+        std::string file;
+        while (file.size() < 150000) {
+            std::string name = names[random() % (sizeof names / sizeof names[0])];
+            if (random() % 40 == 0) name += std::string(60 + random() % 10, 'L');
+            file += name;
+            const unsigned form = random() % 8;
+            if (form == 0) {
+                file += " 55 8B";  // no comma: the name is the byte list
+            } else {
+                file += form == 1 ? "," : form == 2 ? ",  " : ", ";
+                // Mostly the code's own bytes, so that lines agree for a while.
+                const unsigned count = random() % 12;
+                for (unsigned k = 0; k < count; ++k) {
+                    if (k > 0) file += random() % 10 == 0 ? "  " : " ";
+                    file += random() % 3 != 0 ? tokens[k % 8] : tokens[random() % (sizeof tokens / sizeof tokens[0])];
+                }
+                if (random() % 10 == 0) file += " ";
+            }
+            file += ends[random() % (sizeof ends / sizeof ends[0])];
+        }
+        if (round % 4 == 3) file.insert(random() % file.size(), "\x1A");
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(Identify(file, code), ReferenceFinalLine(file, code));
+    }
 }
 
 TEST(IdentifyCodeDumpTest, SignatureFileThatIsNotAPlainFileGivesUnknow) {

@@ -1,0 +1,54 @@
+// Where the line structure of a block of signature text lies: its CRs as a
+// list of positions, its commas as one bit per byte position, and where a
+// 1Ah ends the data. Made in one pass over the block, so that the reader
+// steps from line to line without searching byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexa {
+
+struct BlockMarks {
+    std::size_t usable = 0;                  // bytes before the first 1Ah, or all of them
+    std::vector<std::uint32_t> cr_list;      // positions of the usable CRs, in order
+    std::size_t cr_count = 0;                // entries of cr_list in use
+    std::vector<std::uint64_t> comma_marks;  // bit i % 64 of word i / 64: a usable comma at i
+    std::vector<std::uint64_t> cr_marks;     // the same for CRs, as the marker leaves them
+};
+
+// Marks the whole 64-byte chunks of `bytes` in order, one CR word and one
+// comma word each, up to the first chunk that holds a 1Ah, which it leaves
+// unmarked. Gives the number of chunks marked.
+using ChunkMarker = std::size_t (*)(const std::uint8_t* bytes, std::size_t chunks,
+                                    std::uint64_t* cr_words, std::uint64_t* comma_words);
+
+// Sizes the marks for blocks of up to `block_size` bytes.
+void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
+
+// Marks bytes[0, size), size at most the prepared block size, with the
+// fastest marker this build and processor offer. Every comma word past the
+// usable bytes is cleared, up to two words past the block size.
+void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size);
+
+// The same with a given marker.
+void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size,
+                   ChunkMarker marker);
+
+// The markers this build and processor offer: the portable one first, then
+// vector ones. Gives how many it put into `markers` (at most 3).
+std::size_t AvailableChunkMarkers(ChunkMarker markers[3]);
+
+// Distance from `position` to the next marked position within 64, or 64 when
+// none of the next 64 positions is marked. `position` lies in the block.
+inline unsigned DistanceToMark(const std::uint64_t* marks, std::size_t position) {
+    const std::size_t word = position / 64;
+    const unsigned shift = static_cast<unsigned>(position % 64);
+    // The second term is the next word moved down by 64 - shift, written so
+    // that a shift of 0 contributes nothing and no shift reaches 64.
+    const std::uint64_t window = (marks[word] >> shift) | ((marks[word + 1] << 1) << (63 - shift));
+    return window != 0 ? static_cast<unsigned>(__builtin_ctzll(window)) : 64u;
+}
+
+}  // namespace vexa
