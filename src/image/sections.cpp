@@ -27,8 +27,11 @@ std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std:
 
 SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHeader& pe) {
     const std::uint32_t count = NumberOfSections(pe);
-    SectionTable table(count);
+    // Entries are appended as they are copied, so the table's memory is
+    // written once, while the block is still in the cache.
+    SectionTable table;
     if (count == 0) return table;
+    table.reserve(count);
     std::vector<std::uint8_t> block(kEntriesPerRead * kSectionEntrySize, 0);
     // All entries but the last, in blocks: the bytes are those of reading
     // each entry on its own.
@@ -38,14 +41,16 @@ SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHe
         std::fill(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size), 0);
         ReadImageBytesAt(image, SectionEntryPosition(dos, pe, first), block.data(), size);
         for (std::uint32_t k = 0; k < n; ++k) {
+            table.emplace_back();
             std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(k * kSectionEntrySize),
-                        kSectionEntrySize, table[first + k].bytes.begin());
+                        kSectionEntrySize, table.back().bytes.begin());
         }
     }
     // The last entry on its own, so the read position ends where the
     // entry-by-entry reading leaves it.
+    table.emplace_back();
     ReadImageBytesAt(image, SectionEntryPosition(dos, pe, count - 1),
-                     table[count - 1].bytes.data(), kSectionEntrySize);
+                     table.back().bytes.data(), kSectionEntrySize);
     return table;
 }
 
