@@ -10,6 +10,7 @@
 #include "image/sections.h"
 #include "report/report.h"
 #include "run/output.h"
+#include "signature/block_marks.h"
 #include "signature/signature.h"
 
 namespace {
@@ -84,6 +85,28 @@ void BM_ScanSignatureLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ScanSignatureLines);
+
+// The pass that lists the CRs and marks the commas of a 64 KiB block, with
+// each marker this build and processor offer (0 is the byte-by-byte one).
+void BM_MarkBlock(benchmark::State& state) {
+    std::string text = SignatureText(2000);
+    text.resize(65536, ' ');
+    vexa::ChunkMarker markers[3];
+    const std::size_t count = vexa::AvailableChunkMarkers(markers);
+    const auto which = static_cast<std::size_t>(state.range(0));
+    if (which >= count) {
+        state.SkipWithError("marker not available here");
+        return;
+    }
+    vexa::BlockMarks marks;
+    vexa::PrepareBlockMarks(marks, text.size());
+    for (auto _ : state) {
+        vexa::MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), markers[which]);
+        benchmark::DoNotOptimize(marks.cr_count);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_MarkBlock)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_SectionRows(benchmark::State& state) {
     vexa::SectionTable table(static_cast<std::size_t>(state.range(0)));
