@@ -86,7 +86,7 @@ void BM_ScanSignatureLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSignatureLines);
 
-// The pass that lists the CRs and marks the commas of a 64 KiB block, with
+// The pass that marks the CRs and the commas of a 64 KiB block, with
 // each marker this build and processor offer (0 is the byte-by-byte one).
 void BM_MarkBlock(benchmark::State& state) {
     std::string text = SignatureText(2000);
@@ -102,7 +102,7 @@ void BM_MarkBlock(benchmark::State& state) {
     vexa::PrepareBlockMarks(marks, text.size());
     for (auto _ : state) {
         vexa::MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), markers[which]);
-        benchmark::DoNotOptimize(marks.cr_count);
+        benchmark::DoNotOptimize(marks.usable);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }

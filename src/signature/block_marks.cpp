@@ -78,35 +78,13 @@ bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 #endif
 
-// Appends the positions of the set bits of `bits` to the list. The first
-// two are written whether or not they exist (the list has room for them),
-// which keeps the usual word of text lines, with none to two CRs, free of
-// branches.
-inline std::size_t ListBits(std::uint64_t bits, std::uint32_t base, std::uint32_t* list,
-                            std::size_t count) {
-    for (unsigned k = 0; k < 2; ++k) {
-        // The top bit keeps the count of trailing zeros defined once every
-        // real bit is taken; what it gives then lies past the count.
-        list[count] = base + static_cast<std::uint32_t>(__builtin_ctzll(bits | (std::uint64_t{1} << 63)));
-        count += bits != 0;
-        bits &= bits - 1;
-    }
-    for (; bits != 0; bits &= bits - 1) {
-        list[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-    }
-    return count;
-}
-
 }  // namespace
 
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
     const std::size_t words = (block_size + 63) / 64 + 2;
-    marks.comma_marks.assign(words, 0);
     marks.cr_marks.assign(words, 0);
-    // One entry per byte, and the two spare ones the listing may write.
-    marks.cr_list.assign(block_size + 2, 0);
+    marks.comma_marks.assign(words, 0);
     marks.usable = 0;
-    marks.cr_count = 0;
 }
 
 void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size,
@@ -125,12 +103,6 @@ void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t siz
         if (bytes[i] == kCarriageReturn) crs[i / 64] |= std::uint64_t{1} << (i % 64);
     }
     marks.usable = i;
-    std::size_t count = 0;
-    std::uint32_t* const list = marks.cr_list.data();
-    for (std::size_t w = 0; w < (i + 63) / 64; ++w) {
-        count = ListBits(crs[w], static_cast<std::uint32_t>(64 * w), list, count);
-    }
-    marks.cr_count = count;
 }
 
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size) {

@@ -1,7 +1,7 @@
-// Where the line structure of a block of signature text lies: its CRs as a
-// list of positions, its commas as one bit per byte position, and where a
-// 1Ah ends the data. Made in one pass over the block, so that the reader
-// steps from line to line without searching byte by byte.
+// Where the line structure of a block of signature text lies: its CRs and
+// its commas as one bit per byte position, and where a 1Ah ends the data.
+// Made in one pass over the block, so that the reader steps from line to
+// line without searching byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,8 @@ namespace vexa {
 
 struct BlockMarks {
     std::size_t usable = 0;                  // bytes before the first 1Ah, or all of them
-    std::vector<std::uint32_t> cr_list;      // positions of the usable CRs, in order
-    std::size_t cr_count = 0;                // entries of cr_list in use
-    std::vector<std::uint64_t> comma_marks;  // bit i % 64 of word i / 64: a usable comma at i
-    std::vector<std::uint64_t> cr_marks;     // the same for CRs, as the marker leaves them
+    std::vector<std::uint64_t> cr_marks;     // bit i % 64 of word i / 64: a usable CR at i
+    std::vector<std::uint64_t> comma_marks;  // the same for commas
 };
 
 // Marks the whole 64-byte chunks of `bytes` in order, one CR word and one
@@ -28,8 +26,8 @@ using ChunkMarker = std::size_t (*)(const std::uint8_t* bytes, std::size_t chunk
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
 
 // Marks bytes[0, size), size at most the prepared block size, with the
-// fastest marker this build and processor offer. Every comma word past the
-// usable bytes is cleared, up to two words past the block size.
+// fastest marker this build and processor offer. Every word past the usable
+// bytes is cleared, up to two words past the block size.
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size);
 
 // The same with a given marker.

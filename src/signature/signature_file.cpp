@@ -33,7 +33,6 @@ bool FillBlock(SignatureFile& sig) {
     MarkBlock(sig.marks, sig.block.data(), size);
     sig.end = sig.marks.usable;
     sig.ctrl_z = sig.end < size;
-    sig.cr_next = 0;
     return sig.begin < sig.end;
 }
 
@@ -118,16 +117,24 @@ bool Skippable(const std::uint8_t* line, const std::uint8_t* cr, const std::uint
 
 void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
     const std::uint8_t* const block = sig.block.data();
-    const std::uint32_t* const crs = sig.marks.cr_list.data();
-    const std::size_t cr_count = sig.marks.cr_count;
+    const std::uint64_t* const cr_marks = sig.marks.cr_marks.data();
     const std::uint64_t* const comma_marks = sig.marks.comma_marks.data();
     const std::size_t end = sig.end;
+    const std::size_t words = (end + 63) / 64;
     std::size_t line = sig.begin;
-    std::size_t next = sig.cr_next;
-    // Lines read by the full reader since the last call moved `begin` on.
-    while (next < cr_count && crs[next] < line) ++next;
-    for (; next < cr_count; ++next) {
-        const std::size_t cr = crs[next];
+    // The CRs at or after the line's start, taken in order from their marks.
+    std::size_t word = line / 64;
+    std::uint64_t crs = word < words ? cr_marks[word] & (~std::uint64_t{0} << (line % 64)) : 0;
+    for (;;) {
+        while (crs == 0) {
+            if (++word >= words) {
+                sig.begin = line;
+                return;
+            }
+            crs = cr_marks[word];
+        }
+        const std::size_t cr = 64 * word + static_cast<std::size_t>(__builtin_ctzll(crs));
+        crs &= crs - 1;
         // A line whose CR ends the block (a LF may follow in the next
         // block) is left to the full reader.
         if (cr + 1 >= end) break;
@@ -144,7 +151,6 @@ void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
         if (block[line] == kLineFeed) ++line;
     }
     sig.begin = line;
-    sig.cr_next = next;
 }
 
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length) {

@@ -19,7 +19,6 @@ struct SignatureFile {
     std::int64_t block_offset = 0;  // file offset of the block's first byte
     std::vector<std::uint8_t> block;
     BlockMarks marks;               // the block's CRs and commas
-    std::size_t cr_next = 0;        // no CR listed before this entry is at or after `begin`
     std::size_t begin = 0;          // next unread byte of the block
     std::size_t end = 0;            // end of usable bytes (stops before a 1Ah)
     bool ctrl_z = false;            // the block held a 1Ah at `end`: the data ends there

@@ -12,16 +12,17 @@ namespace {
 // What marking must give, worked out byte by byte.
 struct Expected {
     std::size_t usable = 0;
-    std::vector<std::uint32_t> crs;
+    std::vector<std::uint64_t> crs;
     std::vector<std::uint64_t> commas;
 };
 
 Expected Reference(const std::string& bytes, std::size_t words) {
     Expected expected;
+    expected.crs.assign(words, 0);
     expected.commas.assign(words, 0);
     std::size_t i = 0;
     for (; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
-        if (bytes[i] == '\r') expected.crs.push_back(static_cast<std::uint32_t>(i));
+        if (bytes[i] == '\r') expected.crs[i / 64] |= std::uint64_t{1} << (i % 64);
         if (bytes[i] == ',') expected.commas[i / 64] |= std::uint64_t{1} << (i % 64);
     }
     expected.usable = i;
@@ -29,11 +30,11 @@ Expected Reference(const std::string& bytes, std::size_t words) {
 }
 
 void ExpectMarks(const BlockMarks& marks, const std::string& bytes) {
+    ASSERT_EQ(marks.cr_marks.size(), marks.comma_marks.size());
     const Expected expected = Reference(bytes, marks.comma_marks.size());
     EXPECT_EQ(marks.usable, expected.usable);
-    ASSERT_EQ(marks.cr_count, expected.crs.size());
-    for (std::size_t k = 0; k < marks.cr_count; ++k) EXPECT_EQ(marks.cr_list[k], expected.crs[k]) << k;
     for (std::size_t w = 0; w < marks.comma_marks.size(); ++w) {
+        EXPECT_EQ(marks.cr_marks[w], expected.crs[w]) << "word " << w;
         EXPECT_EQ(marks.comma_marks[w], expected.commas[w]) << "word " << w;
     }
 }
