@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "capture.h"
 #include "image/sections.h"
 #include "report/report.h"
 #include "run/output.h"
@@ -46,11 +47,7 @@ void BM_IdentifyCodeDump(benchmark::State& state) {
     std::filesystem::current_path(folder);
     const vexa::CodeDump code = TypicalCode();
     for (auto _ : state) {
-        std::string out;
-        vexa::Output output;
-        output.capture = &out;
-        vexa::IdentifyCodeDump(output, code);
-        vexa::FlushOutput(output);
+        std::string out = vexa_test::Captured([&](vexa::Output& output) { vexa::IdentifyCodeDump(output, code); });
         benchmark::DoNotOptimize(out);
     }
     std::filesystem::current_path(previous);
@@ -120,11 +117,7 @@ void BM_SectionRows(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        std::string out;
-        vexa::Output output;
-        output.capture = &out;
-        vexa::WriteSectionListing(output, table);
-        vexa::FlushOutput(output);
+        std::string out = vexa_test::Captured([&](vexa::Output& output) { vexa::WriteSectionListing(output, table); });
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -27,16 +27,12 @@ void StoreU64Le(char* place, std::uint64_t word) {
     place[7] = static_cast<char>((word >> 56) & 0xFF);
 }
 
-std::uint64_t LoadU64Le(const char* place) {
-    const auto byte = [place](int k) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(place[k])); };
-    return byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24) | (byte(4) << 32) |
-           (byte(5) << 40) | (byte(6) << 48) | (byte(7) << 56);
-}
-
 // Copies a short text eight bytes at a time; the library copy of a few
 // dozen bytes costs more than the formatting around it.
 void CopyShortText(char* to, const char* from, std::size_t size) {
-    for (; size >= 8; size -= 8, to += 8, from += 8) StoreU64Le(to, LoadU64Le(from));
+    for (; size >= 8; size -= 8, to += 8, from += 8) {
+        StoreU64Le(to, LoadU64Le(reinterpret_cast<const std::uint8_t*>(from), 0));
+    }
     for (; size > 0; --size) *to++ = *from++;
 }
 
@@ -73,7 +69,7 @@ void PutHexColumn(char* column, std::uint32_t value) {
 
 // The row, formatted in place: a table may have 65,535 of them.
 void FormatSectionRow(char* row, const SectionEntry& entry) {
-    StoreU64Le(row, vexa::LoadU64Le(entry.bytes.data(), 0));  // the 8 name bytes as they are
+    StoreU64Le(row, LoadU64Le(entry.bytes.data(), 0));  // the 8 name bytes as they are
     row[8] = ' ';
     PutHexColumn(row + 9, VirtualAddress(entry));
     PutHexColumn(row + 18, VirtualSize(entry));

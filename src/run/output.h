@@ -43,14 +43,6 @@ inline char* WriteTextInPlace(Output& out, std::size_t size) {
     return place;
 }
 
-inline void EndLine(Output& out) {
-    if (out.used + 2 < kOutputBlockSize) {
-        out.buffer[out.used] = '\r';
-        out.buffer[out.used + 1] = '\n';
-        out.used += 2;
-        return;
-    }
-    WriteTextInBlocks(out, std::string_view("\r\n", 2));
-}
+inline void EndLine(Output& out) { WriteText(out, std::string_view("\r\n", 2)); }
 
 }  // namespace vexa

@@ -81,7 +81,9 @@ bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 }  // namespace
 
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
-    const std::size_t words = (block_size + 63) / 64 + 2;
+    // One zero word past the last, so that a window of 64 positions may
+    // start at any position of the block.
+    const std::size_t words = (block_size + 63) / 64 + 1;
     marks.cr_marks.assign(words, 0);
     marks.comma_marks.assign(words, 0);
     marks.usable = 0;
@@ -106,17 +108,9 @@ void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t siz
 }
 
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size) {
-#if defined(__x86_64__)
-    if (HasAvx2()) {
-        MarkBlockWith(marks, bytes, size, MarkChunksAvx2);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    MarkBlockWith(marks, bytes, size, MarkChunksSse2);
-#else
-    MarkBlockWith(marks, bytes, size, MarkChunksPortable);
-#endif
+    ChunkMarker markers[3];
+    const std::size_t count = AvailableChunkMarkers(markers);
+    MarkBlockWith(marks, bytes, size, markers[count - 1]);
 }
 
 std::size_t AvailableChunkMarkers(ChunkMarker markers[3]) {

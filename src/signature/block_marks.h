@@ -27,15 +27,15 @@ void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
 
 // Marks bytes[0, size), size at most the prepared block size, with the
 // fastest marker this build and processor offer. Every word past the usable
-// bytes is cleared, up to two words past the block size.
+// bytes is cleared, up to one word past the block size.
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size);
 
 // The same with a given marker.
 void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size,
                    ChunkMarker marker);
 
-// The markers this build and processor offer: the portable one first, then
-// vector ones. Gives how many it put into `markers` (at most 3).
+// The markers this build and processor offer, slowest first: the portable
+// one, then vector ones. Gives how many it put into `markers` (at most 3).
 std::size_t AvailableChunkMarkers(ChunkMarker markers[3]);
 
 // Distance from `position` to the next marked position within 64, or 64 when

@@ -20,6 +20,22 @@ constexpr std::size_t kNameHeldBytes = 65536;
 
 using SignaturePattern = std::array<std::uint8_t, kCodeDumpSize>;
 
+// The value of every hexadecimal digit by its byte, and kNotAHexDigit for
+// every byte that is not one.
+constexpr std::uint8_t kNotAHexDigit = 0x80;
+struct HexDigitTable {
+    std::uint8_t value[256];
+    constexpr HexDigitTable() : value() {
+        for (int ch = 0; ch < 256; ++ch) {
+            value[ch] = ch >= '0' && ch <= '9'   ? static_cast<std::uint8_t>(ch - '0')
+                        : ch >= 'A' && ch <= 'F' ? static_cast<std::uint8_t>(ch - 'A' + 10)
+                        : ch >= 'a' && ch <= 'f' ? static_cast<std::uint8_t>(ch - 'a' + 10)
+                                                 : kNotAHexDigit;
+        }
+    }
+};
+inline constexpr HexDigitTable kHexDigits;
+
 // One token reduced to what matching needs.
 struct SignatureToken {
     bool wildcard = true;

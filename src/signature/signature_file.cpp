@@ -76,20 +76,6 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
 
 namespace {
 
-// Hexadecimal digit values, and 80h for every byte that is not one.
-struct HexDigits {
-    std::uint8_t value[256];
-    constexpr HexDigits() : value() {
-        for (int ch = 0; ch < 256; ++ch) {
-            value[ch] = ch >= '0' && ch <= '9'   ? static_cast<std::uint8_t>(ch - '0')
-                        : ch >= 'A' && ch <= 'F' ? static_cast<std::uint8_t>(ch - 'A' + 10)
-                        : ch >= 'a' && ch <= 'f' ? static_cast<std::uint8_t>(ch - 'a' + 10)
-                                                 : 0x80;
-        }
-    }
-};
-constexpr HexDigits kHexDigits;
-
 // True when the line [line, cr) certainly adds nothing. The usual line,
 // "Name, XY ?? ...", with two-character tokens one space apart, is settled
 // here at its first byte that disagrees with the code; every other line by
@@ -102,7 +88,7 @@ bool Skippable(const std::uint8_t* line, const std::uint8_t* cr, const std::uint
             if (token + 2 != cr && token[2] != ' ') break;
             const std::uint8_t high = kHexDigits.value[token[0]];
             const std::uint8_t low = kHexDigits.value[token[1]];
-            if (((high | low) & 0x80) == 0) {
+            if (((high | low) & kNotAHexDigit) == 0) {
                 if (((high << 4) | low) != code[position]) return true;
             } else if (token[0] != '?' || token[1] != '?') {
                 break;

@@ -5,13 +5,6 @@
 namespace vexa {
 namespace {
 
-int HexDigitValue(std::uint8_t ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
-
 // Ends the current token of the list. Tokens past the 32nd are only counted.
 void CompleteToken(ListScan& list, const CodeDump* code) {
     const std::uint64_t index = list.done;
@@ -80,8 +73,8 @@ void FeedTokenScan(TokenScan& token, std::uint8_t ch) {
         }
     }
     if (token.in_hex_run) {
-        const int digit = HexDigitValue(ch);
-        if (digit < 0) {
+        const std::uint8_t digit = kHexDigits.value[ch];
+        if (digit == kNotAHexDigit) {
             token.in_hex_run = false;
         } else {
             token.value = static_cast<std::uint8_t>((token.value << 4) | digit);
