@@ -1,6 +1,7 @@
 // Writes the benchmark inputs into a folder: a typical 1 MB image with six
 // sections and a 4,000-line signature file, an image of 65,535 sections, a
-// sparse 5 GB image and a 1 GB signature file of realistic lines.
+// sparse 5 GB image, a 1 GB signature file of realistic lines and one of
+// short lines.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,8 +34,34 @@ ImageLayout TypicalLayout() {
     return layout;
 }
 
-// Lines shaped like real signature files: most fail at their first bytes.
+// Lines shaped like those of real signature databases, most of which fail
+// at their first bytes. A public database converted to this format has
+// names of 15 to 44 bytes (10th to 90th percentile, 30 in the middle) and
+// 18 to 68 tokens (28 in the middle): 115 bytes a line in the middle, 151 on
+// average. These come to about 137 on average.
 std::string SignatureLine(unsigned i) {
+    static const char* const heads[] = {
+        "60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB 10",
+        "E8 ?? ?? ?? ?? 5D 81 ED ?? ?? ?? ?? B9 ?? ?? ?? ?? 8D BD",
+        "B8 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 FF 35 00 00 00 00",
+        "55 8B EC 83 C4 F0 B8 ?? ?? ?? ?? E8",
+        "EB ?? ?? ?? ?? ?? E8 ?? ?? ?? ?? 5D",
+        "68 ?? ?? ?? ?? E8 ?? ?? ?? ?? FF 25",
+    };
+    static const char* const makers[] = {"", " -> Someone", " -> Someone Software", " [DLL] -> Someone Software House"};
+    static const unsigned token_counts[] = {18, 22, 25, 28, 28, 30, 40, 57, 68};
+    static const char* const filler[] = {"8B", "45", "??", "89", "00", "FF", "15", "??", "E8", "C3"};
+    std::string line = "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + makers[i % 4] + ", " +
+                       heads[i % 6];
+    unsigned tokens = 0;
+    for (const char* p = heads[i % 6]; *p != '\0'; ++p) tokens += *p == ' ' ? 1 : 0;
+    for (unsigned k = tokens + 1; k < token_counts[(i / 7) % 9]; ++k) line += std::string(" ") + filler[(i + k) % 10];
+    return line + "\r\n";
+}
+
+// Short lines of 12 to 19 tokens and 24-byte names, about 70 bytes: twice
+// as many lines to the gigabyte as a real database, for a harder case.
+std::string ShortSignatureLine(unsigned i) {
     static const char* const bodies[] = {
         "60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB 10",
         "E8 ?? ?? ?? ?? 5D 81 ED ?? ?? ?? ?? B9 ?? ?? ?? ?? 8D BD",
@@ -45,6 +72,19 @@ std::string SignatureLine(unsigned i) {
     };
     return "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + " by Someone, " +
            bodies[i % 6] + "\r\n";
+}
+
+// 1 GB of signature lines made by `line`, the matching one last.
+bool WriteLargeSignatureFile(const std::filesystem::path& path, std::string (*line)(unsigned)) {
+    std::string block;
+    for (unsigned i = 0; block.size() < (4u << 20); ++i) block += line(i);
+    FILE* sig = std::fopen(path.string().c_str(), "wb");
+    if (sig == nullptr) return false;
+    for (std::int64_t written = 0; written < (1LL << 30); written += static_cast<std::int64_t>(block.size())) {
+        std::fwrite(block.data(), 1, block.size(), sig);
+    }
+    std::fputs("Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n", sig);
+    return std::fclose(sig) == 0;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -63,6 +103,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "many");
     std::filesystem::create_directories(folder / "big");
     std::filesystem::create_directories(folder / "sig");
+    std::filesystem::create_directories(folder / "sig-short");
 
     const std::string typical = vexa_test::BuildImage(TypicalLayout());
     std::string signatures = "#typical signature file\r\n";
@@ -97,16 +138,12 @@ int main(int argc, char** argv) {
     close(fd);
     WriteFile(folder / "big" / "VEXA.SIG", signatures);
 
-    // 1 GB of signature lines, the matching one last.
-    std::string block;
-    for (unsigned i = 0; block.size() < (4u << 20); ++i) block += SignatureLine(i);
-    FILE* sig = std::fopen((folder / "sig" / "VEXA.SIG").string().c_str(), "wb");
-    if (sig == nullptr) return 1;
-    for (std::int64_t written = 0; written < (1LL << 30); written += static_cast<std::int64_t>(block.size())) {
-        std::fwrite(block.data(), 1, block.size(), sig);
+    if (!WriteLargeSignatureFile(folder / "sig" / "VEXA.SIG", SignatureLine) ||
+        !WriteLargeSignatureFile(folder / "sig-short" / "VEXA.SIG", ShortSignatureLine)) {
+        std::cerr << "cannot write the 1 GB signature files\n";
+        return 1;
     }
-    std::fputs("Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n", sig);
-    std::fclose(sig);
     WriteFile(folder / "sig" / "image.exe", typical);
+    WriteFile(folder / "sig-short" / "image.exe", typical);
     return 0;
 }
