@@ -1,6 +1,7 @@
 #include "image/sections.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/little_endian.h"
 
@@ -42,15 +43,15 @@ SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHe
         ReadImageBytesAt(image, SectionEntryPosition(dos, pe, first), block.data(), size);
         for (std::uint32_t k = 0; k < n; ++k) {
             table.emplace_back();
-            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(k * kSectionEntrySize),
-                        kSectionEntrySize, table.back().bytes.begin());
+            std::memcpy(table.back().bytes.data(), block.data() + k * kSectionEntrySize, kSectionEntryKept);
         }
     }
     // The last entry on its own, so the read position ends where the
     // entry-by-entry reading leaves it.
+    std::fill(block.begin(), block.begin() + kSectionEntrySize, 0);
+    ReadImageBytesAt(image, SectionEntryPosition(dos, pe, count - 1), block.data(), kSectionEntrySize);
     table.emplace_back();
-    ReadImageBytesAt(image, SectionEntryPosition(dos, pe, count - 1),
-                     table.back().bytes.data(), kSectionEntrySize);
+    std::memcpy(table.back().bytes.data(), block.data(), kSectionEntryKept);
     return table;
 }
 

@@ -16,9 +16,12 @@ namespace vexa {
 
 constexpr std::size_t kSectionEntrySize = 40;  // IMAGE_SECTION_HEADER
 constexpr std::size_t kSectionNameSize = 8;
+// The report uses the name and the four fields after it, so an entry keeps
+// its first 24 bytes: a table of 65,535 entries then takes 1.5 MB, not 2.6.
+constexpr std::size_t kSectionEntryKept = 24;
 
 struct SectionEntry {
-    std::array<std::uint8_t, kSectionEntrySize> bytes{};
+    std::array<std::uint8_t, kSectionEntryKept> bytes{};  // the entry's first bytes, as read
 };
 
 using SectionTable = std::vector<SectionEntry>;

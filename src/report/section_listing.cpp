@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "image/little_endian.h"
 #include "report/report.h"
 #include "run/format.h"
@@ -52,7 +54,7 @@ constexpr HexPairs kHexPairs;
 // HexField with width 8 into a 9-character column: every 32-bit value fits.
 // The eight places are formed as one word, highest digit first, and the
 // leading zeros become spaces.
-void PutHexColumn(char* column, std::uint32_t value) {
+inline void PutHexColumn(char* column, std::uint32_t value) {
     std::uint64_t word = static_cast<std::uint64_t>(kHexPairs.pair[value >> 24]) |
                          (static_cast<std::uint64_t>(kHexPairs.pair[(value >> 16) & 0xFF]) << 16) |
                          (static_cast<std::uint64_t>(kHexPairs.pair[(value >> 8) & 0xFF]) << 32) |
@@ -91,11 +93,12 @@ void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, st
     const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
     constexpr char kTail[] = " bytes!";
     char* line = WriteTextInPlace(out, (N - 1) + 1 + count + (sizeof kTail - 1));
-    CopyShortText(line, warning, N - 1);
+    // Copies of a size known here are inlined as a few moves.
+    std::memcpy(line, warning, N - 1);
     line += N - 1;
     *line++ = ' ';  // the sign place of a positive number, as DecimalText writes it
     CopyShortText(line, first, count);
-    CopyShortText(line + count, kTail, sizeof kTail - 1);
+    std::memcpy(line + count, kTail, sizeof kTail - 1);
 }
 
 }  // namespace

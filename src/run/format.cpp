@@ -24,7 +24,38 @@ std::string NaturalDecimalDigits(std::uint64_t value) {
 
 }  // namespace
 
+// The two decimal digits of 0 to 99, the tens first.
+struct DecimalPairs {
+    char digits[200];
+    constexpr DecimalPairs() : digits() {
+        for (int n = 0; n < 100; ++n) {
+            digits[2 * n] = static_cast<char>('0' + n / 10);
+            digits[2 * n + 1] = static_cast<char>('0' + n % 10);
+        }
+    }
+};
+constexpr DecimalPairs kDecimalPairs;
+
 char* PutDecimalDigits(char* end, std::uint64_t value) {
+    // Values of 32 bits, the usual ones, take the cheaper 32-bit division,
+    // two digits at a time.
+    if (value <= 0xFFFFFFFFu) {
+        std::uint32_t small = static_cast<std::uint32_t>(value);
+        for (; small >= 100; small /= 100) {
+            const std::uint32_t pair = small % 100;
+            end -= 2;
+            end[0] = kDecimalPairs.digits[2 * pair];
+            end[1] = kDecimalPairs.digits[2 * pair + 1];
+        }
+        if (small >= 10) {
+            end -= 2;
+            end[0] = kDecimalPairs.digits[2 * small];
+            end[1] = kDecimalPairs.digits[2 * small + 1];
+        } else {
+            *--end = static_cast<char>('0' + small);
+        }
+        return end;
+    }
     do {
         *--end = static_cast<char>('0' + value % 10);
         value /= 10;

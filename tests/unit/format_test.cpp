@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "run/format.h"
 
@@ -56,6 +58,21 @@ TEST(DecimalTextTest, SignPlaceThenDigits) {
     EXPECT_EQ(DecimalText(-12), "-12");
     EXPECT_EQ(DecimalText(2147483647), " 2147483647");
     EXPECT_EQ(DecimalText(INT64_MIN), "-9223372036854775808");
+}
+
+TEST(DecimalTextTest, EveryDigitCountAndBothSidesOf32Bits) {
+    // 32-bit values are written two digits at a time, larger ones one by one.
+    std::uint64_t power = 1;
+    for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+        // The smallest and largest numbers of this many digits, and one between.
+        const std::uint64_t values[] = {power, power * 10 - 1, power + 7};
+        for (const std::uint64_t value : values) {
+            EXPECT_EQ(DecimalField(value, 0), std::to_string(value)) << value;
+        }
+    }
+    EXPECT_EQ(DecimalField(4294967295u, 0), "4294967295");
+    EXPECT_EQ(DecimalField(4294967296u, 0), "4294967296");
+    EXPECT_EQ(DecimalField(UINT64_MAX, 0), "18446744073709551615");
 }
 
 TEST(DecimalFieldTest, RightAlignedAndNeverCut) {
