@@ -34,27 +34,33 @@ ImageLayout TypicalLayout() {
     return layout;
 }
 
+// The byte lists the lines begin with: one in six agrees with the typical
+// code for three bytes, the others disagree at the first.
+const char* const kHeads[] = {
+    "60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB 10",
+    "E8 ?? ?? ?? ?? 5D 81 ED ?? ?? ?? ?? B9 ?? ?? ?? ?? 8D BD",
+    "B8 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 FF 35 00 00 00 00",
+    "55 8B EC 83 C4 F0 B8 ?? ?? ?? ?? E8",
+    "EB ?? ?? ?? ?? ?? E8 ?? ?? ?? ?? 5D",
+    "68 ?? ?? ?? ?? E8 ?? ?? ?? ?? FF 25",
+};
+
+// The one line that matches the typical code, last in every file.
+const char kMatchingLine[] = "Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n";
+
 // Lines shaped like those of real signature databases, most of which fail
 // at their first bytes. A public database converted to this format has
 // names of 15 to 44 bytes (10th to 90th percentile, 30 in the middle) and
 // 18 to 68 tokens (28 in the middle): 115 bytes a line in the middle, 151 on
 // average. These come to about 137 on average.
 std::string SignatureLine(unsigned i) {
-    static const char* const heads[] = {
-        "60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB 10",
-        "E8 ?? ?? ?? ?? 5D 81 ED ?? ?? ?? ?? B9 ?? ?? ?? ?? 8D BD",
-        "B8 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 FF 35 00 00 00 00",
-        "55 8B EC 83 C4 F0 B8 ?? ?? ?? ?? E8",
-        "EB ?? ?? ?? ?? ?? E8 ?? ?? ?? ?? 5D",
-        "68 ?? ?? ?? ?? E8 ?? ?? ?? ?? FF 25",
-    };
     static const char* const makers[] = {"", " -> Someone", " -> Someone Software", " [DLL] -> Someone Software House"};
     static const unsigned token_counts[] = {18, 22, 25, 28, 28, 30, 40, 57, 68};
     static const char* const filler[] = {"8B", "45", "??", "89", "00", "FF", "15", "??", "E8", "C3"};
     std::string line = "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + makers[i % 4] + ", " +
-                       heads[i % 6];
+                       kHeads[i % 6];
     unsigned tokens = 0;
-    for (const char* p = heads[i % 6]; *p != '\0'; ++p) tokens += *p == ' ' ? 1 : 0;
+    for (const char* p = kHeads[i % 6]; *p != '\0'; ++p) tokens += *p == ' ' ? 1 : 0;
     for (unsigned k = tokens + 1; k < token_counts[(i / 7) % 9]; ++k) line += std::string(" ") + filler[(i + k) % 10];
     return line + "\r\n";
 }
@@ -62,16 +68,8 @@ std::string SignatureLine(unsigned i) {
 // Short lines of 12 to 19 tokens and 24-byte names, about 70 bytes: twice
 // as many lines to the gigabyte as a real database, for a harder case.
 std::string ShortSignatureLine(unsigned i) {
-    static const char* const bodies[] = {
-        "60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB 10",
-        "E8 ?? ?? ?? ?? 5D 81 ED ?? ?? ?? ?? B9 ?? ?? ?? ?? 8D BD",
-        "B8 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 FF 35 00 00 00 00",
-        "55 8B EC 83 C4 F0 B8 ?? ?? ?? ?? E8",
-        "EB ?? ?? ?? ?? ?? E8 ?? ?? ?? ?? 5D",
-        "68 ?? ?? ?? ?? E8 ?? ?? ?? ?? FF 25",
-    };
     return "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + " by Someone, " +
-           bodies[i % 6] + "\r\n";
+           kHeads[i % 6] + "\r\n";
 }
 
 // 1 GB of signature lines made by `line`, the matching one last.
@@ -83,7 +81,7 @@ bool WriteLargeSignatureFile(const std::filesystem::path& path, std::string (*li
     for (std::int64_t written = 0; written < (1LL << 30); written += static_cast<std::int64_t>(block.size())) {
         std::fwrite(block.data(), 1, block.size(), sig);
     }
-    std::fputs("Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n", sig);
+    std::fputs(kMatchingLine, sig);
     return std::fclose(sig) == 0;
 }
 
@@ -108,7 +106,7 @@ int main(int argc, char** argv) {
     const std::string typical = vexa_test::BuildImage(TypicalLayout());
     std::string signatures = "#typical signature file\r\n";
     for (unsigned i = 0; i < 3999; ++i) signatures += SignatureLine(i);
-    signatures += "Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n";
+    signatures += kMatchingLine;
     WriteFile(folder / "typical" / "image.exe", typical);
     WriteFile(folder / "typical" / "VEXA.SIG", signatures);
 
