@@ -29,15 +29,6 @@ void StoreU64Le(char* place, std::uint64_t word) {
     place[7] = static_cast<char>((word >> 56) & 0xFF);
 }
 
-// Copies a short text eight bytes at a time; the library copy of a few
-// dozen bytes costs more than the formatting around it.
-void CopyShortText(char* to, const char* from, std::size_t size) {
-    for (; size >= 8; size -= 8, to += 8, from += 8) {
-        StoreU64Le(to, LoadU64Le(reinterpret_cast<const std::uint8_t*>(from), 0));
-    }
-    for (; size > 0; --size) *to++ = *from++;
-}
-
 // The two hexadecimal digits of every byte value, the first in the low byte.
 struct HexPairs {
     std::uint16_t pair[256];
@@ -97,7 +88,7 @@ void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, st
     std::memcpy(line, warning, N - 1);
     line += N - 1;
     *line++ = ' ';  // the sign place of a positive number, as DecimalText writes it
-    CopyShortText(line, first, count);
+    for (std::size_t k = 0; k < count; ++k) line[k] = first[k];  // at most ten digits
     std::memcpy(line + count, kTail, sizeof kTail - 1);
 }
 

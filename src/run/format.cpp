@@ -5,6 +5,18 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
+// The two decimal digits of 0 to 99, the tens first.
+struct DecimalPairs {
+    char digits[200];
+    constexpr DecimalPairs() : digits() {
+        for (int n = 0; n < 100; ++n) {
+            digits[2 * n] = static_cast<char>('0' + n / 10);
+            digits[2 * n + 1] = static_cast<char>('0' + n % 10);
+        }
+    }
+};
+constexpr DecimalPairs kDecimalPairs;
+
 // Hexadecimal digits of `value`, most significant first, no leading zeros.
 std::string NaturalHexDigits(std::uint32_t value) {
     char digits[8];
@@ -23,18 +35,6 @@ std::string NaturalDecimalDigits(std::uint64_t value) {
 }
 
 }  // namespace
-
-// The two decimal digits of 0 to 99, the tens first.
-struct DecimalPairs {
-    char digits[200];
-    constexpr DecimalPairs() : digits() {
-        for (int n = 0; n < 100; ++n) {
-            digits[2 * n] = static_cast<char>('0' + n / 10);
-            digits[2 * n + 1] = static_cast<char>('0' + n % 10);
-        }
-    }
-};
-constexpr DecimalPairs kDecimalPairs;
 
 char* PutDecimalDigits(char* end, std::uint64_t value) {
     // Values of 32 bits, the usual ones, take the cheaper 32-bit division,
