@@ -19,6 +19,11 @@ constexpr std::size_t kOffsetBaseOfCode = 44;
 constexpr std::size_t kOffsetSectionAlignment = 56;
 constexpr std::size_t kOffsetFileAlignment = 60;
 constexpr std::size_t kOffsetSubsystem = 92;
+constexpr std::size_t kOffsetMagic = 24;
+constexpr std::size_t kOffsetImageBase32 = 52;  // PE32: 4 bytes after BaseOfData
+constexpr std::size_t kOffsetImageBase64 = 48;  // PE32+: 8 bytes where BaseOfData was
+constexpr std::size_t kOffsetSizeOfImage = 80;
+constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kOffsetDataDirectory = 120;
 constexpr std::size_t kDataDirectoryEntrySize = 8;
 
@@ -51,6 +56,12 @@ std::uint32_t FileAlignment(const PeHeader& pe) {
     return LoadU32Le(pe.bytes.data(), kOffsetFileAlignment);
 }
 std::uint16_t Subsystem(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetSubsystem); }
+std::uint16_t Magic(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetMagic); }
+std::uint64_t ImageBase(const PeHeader& pe) {
+    if (Magic(pe) == kMagicPe32Plus) return LoadU64Le(pe.bytes.data(), kOffsetImageBase64);
+    return LoadU32Le(pe.bytes.data(), kOffsetImageBase32);
+}
+std::uint32_t SizeOfImage(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(), kOffsetSizeOfImage); }
 std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index) {
     return LoadU32Le(pe.bytes.data(), kOffsetDataDirectory + kDataDirectoryEntrySize * index + 4);
 }

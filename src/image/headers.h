@@ -41,6 +41,12 @@ std::uint32_t BaseOfCode(const PeHeader& pe);
 std::uint32_t SectionAlignment(const PeHeader& pe);
 std::uint32_t FileAlignment(const PeHeader& pe);
 std::uint16_t Subsystem(const PeHeader& pe);
+// The optional header's Magic (10Bh PE32, 20Bh PE32+), and the two fields
+// whose place depends on it: ImageBase is 32 bits wide in PE32 and 64 in
+// PE32+, SizeOfImage lies at the same place in both.
+std::uint16_t Magic(const PeHeader& pe);
+std::uint64_t ImageBase(const PeHeader& pe);
+std::uint32_t SizeOfImage(const PeHeader& pe);
 std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index);
 
 }  // namespace vexa

@@ -55,17 +55,21 @@ SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHe
     return table;
 }
 
-std::uint32_t FilePositionOfRva(const SectionTable& table, std::uint32_t address) {
-    std::uint32_t result = 0;
+std::ptrdiff_t SectionOfRva(const SectionTable& table, std::uint32_t address) {
+    std::ptrdiff_t found = -1;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const std::uint32_t start = VirtualAddress(table[i]);
-        if (address < start) continue;
+        if (address < VirtualAddress(table[i])) continue;
         const bool last = i + 1 == table.size();
-        if (last || address < VirtualAddress(table[i + 1])) {
-            result = address - start + PointerToRawData(table[i]);  // wraps modulo 2^32
-        }
+        if (last || address < VirtualAddress(table[i + 1])) found = static_cast<std::ptrdiff_t>(i);
     }
-    return result;
+    return found;
+}
+
+std::uint32_t FilePositionOfRva(const SectionTable& table, std::uint32_t address) {
+    const std::ptrdiff_t index = SectionOfRva(table, address);
+    if (index < 0) return 0;
+    const SectionEntry& entry = table[static_cast<std::size_t>(index)];
+    return address - VirtualAddress(entry) + PointerToRawData(entry);  // wraps modulo 2^32
 }
 
 }  // namespace vexa

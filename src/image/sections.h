@@ -55,6 +55,11 @@ std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std:
 // file, or at the last entry's own position when that lies past the end.
 SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHeader& pe);
 
+// The index of the last entry whose range holds `address` (the RVA plus
+// one): from its VirtualAddress up to the next entry's, or without end for
+// the last entry. -1 when none holds it.
+std::ptrdiff_t SectionOfRva(const SectionTable& table, std::uint32_t address);
+
 // Maps `address` (the RVA plus one) through the last entry whose range holds
 // it. Gives the 1-based file position, modulo 2^32, or 0 when none matches.
 std::uint32_t FilePositionOfRva(const SectionTable& table, std::uint32_t address);

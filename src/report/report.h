@@ -28,6 +28,11 @@ void WriteDirectoryTable(Output& out, const PeHeader& pe);
 
 void WriteSectionListing(Output& out, const SectionTable& table);
 
+// The 32 bytes at the entry point, read as the report reads them: through
+// the section that maps it, or on from the last read when no section does.
+// The image stays open.
+CodeDump ReadCodeDump(InputFile& image, const PeHeader& pe, const SectionTable& table);
+
 // Prints the entry point and the code found there, and closes the image.
 CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe,
                              const SectionTable& table);

@@ -9,7 +9,13 @@
 namespace vexa {
 namespace {
 
-enum class RunFailure { Usage, FileNotFound, UnableToOpen, TooShort, NotExe, NotPe };
+int Fail(Output& out, RunFailure failure) {
+    WriteText(out, FailureMessage(failure));
+    EndLine(out);
+    return 1;
+}
+
+}  // namespace
 
 const char* FailureMessage(RunFailure failure) {
     switch (failure) {
@@ -32,14 +38,6 @@ RunFailure FailureOfCheck(ImageCheck check) {
     }
     return RunFailure::NotPe;
 }
-
-int Fail(Output& out, RunFailure failure) {
-    WriteText(out, FailureMessage(failure));
-    EndLine(out);
-    return 1;
-}
-
-}  // namespace
 
 void ShowBanner(Output& out) {
     EndLine(out);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/headers.h"
 #include "run/output.h"
 
 namespace vexa {
@@ -17,6 +18,11 @@ std::string TrimFileName(std::string_view argument_text);
 
 // True when `name` names at least one plain file.
 [[nodiscard]] bool FileExists(const std::string& name);
+
+// Why a run ends before the report, and the one message it prints.
+enum class RunFailure { Usage, FileNotFound, UnableToOpen, TooShort, NotExe, NotPe };
+const char* FailureMessage(RunFailure failure);
+RunFailure FailureOfCheck(ImageCheck check);
 
 void ShowBanner(Output& out);
 

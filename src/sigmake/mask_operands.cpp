@@ -1,0 +1,225 @@
+// Operand masking: which bytes of the entry-point code depend on where the
+// linker placed the code and data, by the instruction set of the machine.
+#include <capstone/capstone.h>
+
+#include "image/little_endian.h"
+#include "sigmake/sigmake.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::uint16_t kMachineI386 = 0x014C;
+constexpr std::uint16_t kMachineAmd64 = 0x8664;
+constexpr std::uint16_t kMachineArm64 = 0xAA64;
+
+void MarkOperand(MaskedCode& code, std::size_t offset, std::size_t size) {
+    for (std::size_t k = offset; k < offset + size && k < kCodeDumpSize; ++k) code.kind[k] = TokenKind::Operand;
+}
+
+// The little-endian value of `size` bytes at `offset`, zero-extended.
+std::uint64_t FieldValue(const CodeDump& bytes, std::size_t offset, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t k = size; k-- > 0;) value = (value << 8) | bytes[offset + k];
+    return value;
+}
+
+// Relocations only ever patch 32- and 64-bit fields, so only fields that
+// wide can hold an absolute address of the image.
+bool InsideImage(const Sample& sample, std::uint64_t value, std::size_t size) {
+    if (size < 4) return false;
+    return value >= sample.image_base && value - sample.image_base < sample.size_of_image;
+}
+
+bool HasGroup(const cs_detail& detail, std::uint8_t group) {
+    for (std::uint8_t g = 0; g < detail.groups_count; ++g) {
+        if (detail.groups[g] == group) return true;
+    }
+    return false;
+}
+
+void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t at, MaskedCode& code) {
+    const cs_x86& x86 = insn.detail->x86;
+    const std::size_t disp_offset = x86.encoding.disp_offset, disp_size = x86.encoding.disp_size;
+    const std::size_t imm_offset = x86.encoding.imm_offset, imm_size = x86.encoding.imm_size;
+    // A relative call, jump, conditional jump or loop: the immediate is the
+    // distance to its target.
+    if (HasGroup(*insn.detail, CS_GRP_BRANCH_RELATIVE) && imm_size > 0) {
+        MarkOperand(code, at + imm_offset, imm_size);
+    }
+    if (disp_size > 0) {
+        bool rip_relative = false;
+        for (std::uint8_t k = 0; k < x86.op_count; ++k) {
+            rip_relative = rip_relative || (x86.operands[k].type == X86_OP_MEM && x86.operands[k].mem.base == X86_REG_RIP);
+        }
+        if (rip_relative || InsideImage(sample, FieldValue(sample.code, at + disp_offset, disp_size), disp_size)) {
+            MarkOperand(code, at + disp_offset, disp_size);
+        }
+    }
+    if (imm_size > 0 && InsideImage(sample, FieldValue(sample.code, at + imm_offset, imm_size), imm_size)) {
+        MarkOperand(code, at + imm_offset, imm_size);
+    }
+}
+
+// The bits of an ARM64 instruction that hold a layout-dependent field.
+// `page_registers` holds the registers that an ADRP loaded with a page
+// address; the low twelve bits that an ADD, LDR or STR adds to one of them
+// belong to the same address.
+std::uint32_t Arm64OperandBits(unsigned int id, std::uint32_t word, std::uint32_t& page_registers) {
+    const std::uint32_t rd = word & 31u, rn = (word >> 5) & 31u;
+    switch (id) {
+        case ARM64_INS_ADRP:
+            page_registers |= 1u << rd;
+            return 0x60FFFFE0u;  // immlo, immhi
+        case ARM64_INS_ADR: return 0x60FFFFE0u;
+        case ARM64_INS_B:
+        case ARM64_INS_BL:
+            if ((word & 0x7C000000u) == 0x14000000u) return 0x03FFFFFFu;  // imm26
+            return 0x00FFFFE0u;                                           // B.cond imm19
+        case ARM64_INS_CBZ:
+        case ARM64_INS_CBNZ: return 0x00FFFFE0u;  // imm19
+        case ARM64_INS_TBZ:
+        case ARM64_INS_TBNZ: return 0x0007FFE0u;  // imm14
+        default: break;
+    }
+    if ((word & 0x3B000000u) == 0x18000000u) return 0x00FFFFE0u;  // load literal, imm19
+    const bool add_immediate = (word & 0x7F800000u) == 0x11000000u;
+    const bool unsigned_offset = (word & 0x3B000000u) == 0x39000000u;
+    if ((add_immediate || unsigned_offset) && (page_registers & (1u << rn)) != 0) return 0x003FFC00u;  // imm12
+    return 0;
+}
+
+void MaskArm64Instruction(const cs_insn& insn, std::size_t at, std::uint32_t& page_registers, MaskedCode& code) {
+    const std::uint32_t word = LoadU32Le(code.bytes.data(), at);
+    const std::uint32_t bits = Arm64OperandBits(insn.id, word, page_registers);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (((bits >> (8 * k)) & 0xFFu) != 0) code.kind[at + k] = TokenKind::Operand;
+    }
+}
+
+// Wildcard positions and what lies past the usable part play no role in a
+// line: they are set to 0 and Fixed, so that codes of equal meaning are
+// equal byte for byte.
+void Normalize(MaskedCode& code) {
+    for (std::size_t k = 0; k < kCodeDumpSize; ++k) {
+        if (k >= code.length) {
+            code.kind[k] = TokenKind::Fixed;
+            code.starts[k] = 0;
+        }
+        if (k >= code.length || code.kind[k] != TokenKind::Fixed) code.bytes[k] = 0;
+    }
+}
+
+}  // namespace
+
+DecodeMode DecodeModeOf(std::uint16_t machine) {
+    switch (machine) {
+        case kMachineI386: return DecodeMode::X86;
+        case kMachineAmd64: return DecodeMode::X86_64;
+        case kMachineArm64: return DecodeMode::Arm64;
+        default: break;
+    }
+    return DecodeMode::BytesOnly;
+}
+
+const char* DecodeModeName(DecodeMode mode) {
+    switch (mode) {
+        case DecodeMode::X86: return "x86";
+        case DecodeMode::X86_64: return "x86-64";
+        case DecodeMode::Arm64: return "ARM64";
+        case DecodeMode::BytesOnly: break;
+    }
+    return "bytes only";
+}
+
+MaskedCode MaskOperands(const Sample& sample) {
+    MaskedCode code;
+    code.bytes = sample.code;
+    const std::size_t available = sample.code_length < kCodeDumpSize ? sample.code_length : kCodeDumpSize;
+    const DecodeMode mode = DecodeModeOf(sample.machine);
+    if (mode == DecodeMode::BytesOnly) {
+        for (std::size_t k = 0; k < available; ++k) code.starts[k] = 1;
+        code.length = available;
+        Normalize(code);
+        return code;
+    }
+    csh handle = 0;
+    const cs_arch arch = mode == DecodeMode::Arm64 ? CS_ARCH_ARM64 : CS_ARCH_X86;
+    const cs_mode cmode = mode == DecodeMode::X86 ? CS_MODE_32 : mode == DecodeMode::X86_64 ? CS_MODE_64 : CS_MODE_ARM;
+    if (cs_open(arch, cmode, &handle) != CS_ERR_OK) return code;
+    cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
+    cs_insn* insn = cs_malloc(handle);
+    const std::uint8_t* next = code.bytes.data();
+    std::size_t left = available;
+    std::uint64_t address = 0;
+    std::uint32_t page_registers = 0;
+    // The iterator decodes only whole instructions within `left`, so an
+    // instruction that the code's end cuts is never taken.
+    while (insn != nullptr && left > 0 && cs_disasm_iter(handle, &next, &left, &address, insn)) {
+        const std::size_t at = code.length;
+        code.starts[at] = static_cast<std::uint8_t>(insn->size);
+        if (mode == DecodeMode::Arm64) {
+            MaskArm64Instruction(*insn, at, page_registers, code);
+        } else {
+            MaskX86Instruction(sample, *insn, at, code);
+        }
+        code.length += insn->size;
+    }
+    if (insn != nullptr) cs_free(insn, 1);
+    cs_close(&handle);
+    Normalize(code);
+    return code;
+}
+
+MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b) {
+    MaskedCode merged;
+    merged.bytes = a.bytes;
+    std::size_t p = 0;
+    while (p < a.length && p < b.length && a.starts[p] != 0 && a.starts[p] == b.starts[p]) {
+        const std::size_t end = p + a.starts[p];
+        if (end > a.length || end > b.length) break;
+        merged.starts[p] = a.starts[p];
+        for (std::size_t k = p; k < end; ++k) {
+            if (a.kind[k] == TokenKind::Operand || b.kind[k] == TokenKind::Operand) {
+                merged.kind[k] = TokenKind::Operand;
+            } else if (a.kind[k] == TokenKind::Disagree || b.kind[k] == TokenKind::Disagree ||
+                       a.bytes[k] != b.bytes[k]) {
+                merged.kind[k] = TokenKind::Disagree;
+            }
+        }
+        p = end;
+    }
+    merged.length = p;
+    Normalize(merged);
+    return merged;
+}
+
+std::size_t TokenCount(const MaskedCode& code) {
+    std::size_t count = code.length;
+    while (count > 0 && code.kind[count - 1] != TokenKind::Fixed) --count;
+    return count;
+}
+
+std::size_t CountOfKind(const MaskedCode& code, TokenKind kind) {
+    std::size_t count = 0;
+    const std::size_t tokens = TokenCount(code);
+    for (std::size_t k = 0; k < tokens; ++k) count += code.kind[k] == kind ? 1u : 0u;
+    return count;
+}
+
+std::string TokenText(const MaskedCode& code) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    const std::size_t tokens = TokenCount(code);
+    for (std::size_t k = 0; k < tokens; ++k) {
+        if (k > 0) text += ' ';
+        if (code.kind[k] == TokenKind::Fixed) {
+            text += kDigits[code.bytes[k] >> 4];
+            text += kDigits[code.bytes[k] & 15];
+        } else {
+            text += "??";
+        }
+    }
+    return text;
+}
+
+}  // namespace vexa

@@ -1,0 +1,87 @@
+// Derivation of signature lines from sample files: the entry-point bytes of
+// each sample are decoded as instructions, the operands that depend on where
+// the linker put things become wildcards, and samples that share a start-up
+// routine are merged into one line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/report.h"
+
+namespace vexa {
+
+// What the report reads of one sample, and what decoding needs besides.
+struct Sample {
+    std::uint16_t machine = 0;
+    std::uint64_t image_base = 0;
+    std::uint32_t size_of_image = 0;
+    CodeDump code{};
+    // How many leading bytes of `code` are the entry section's own data
+    // (inside its raw data, its virtual size and the file): 0 when the
+    // entry point is 0 or maps to no section.
+    std::size_t code_length = 0;
+};
+
+// Reads a sample by the report's own steps. On failure, `failure` gets the
+// report's failure message.
+[[nodiscard]] bool ReadSample(const std::string& path, Sample& sample, std::string& failure);
+
+enum class DecodeMode { X86, X86_64, Arm64, BytesOnly };
+DecodeMode DecodeModeOf(std::uint16_t machine);
+const char* DecodeModeName(DecodeMode mode);
+
+enum class TokenKind : std::uint8_t { Fixed, Operand, Disagree };
+
+// Entry-point code as a line is made from it: every position's byte and
+// kind, the instruction length at each position where one starts (0
+// elsewhere), and how many leading positions the line may use.
+struct MaskedCode {
+    CodeDump bytes{};
+    std::array<TokenKind, kCodeDumpSize> kind{};
+    std::array<std::uint8_t, kCodeDumpSize> starts{};
+    std::size_t length = 0;
+};
+
+// Decodes a sample's code by its machine and marks the layout-dependent
+// operands. Decoding stops at the end of the code bytes, at the first byte
+// that starts no valid instruction, and before an instruction that the 32
+// bytes cut. Other machines keep every code byte as a one-byte unit.
+MaskedCode MaskOperands(const Sample& sample);
+
+// The merge of two: positions up to where their instruction boundaries part
+// or either ends; a position is an operand when it is one in either, and a
+// disagreement where the bytes differ.
+MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b);
+
+// The line's tokens: positions up to the last fixed byte.
+std::size_t TokenCount(const MaskedCode& code);
+std::size_t CountOfKind(const MaskedCode& code, TokenKind kind);  // within TokenCount
+std::string TokenText(const MaskedCode& code);  // "55 8B ?? ..."
+
+constexpr std::size_t kDefaultMinFixed = 8;
+
+struct DerivedLine {
+    std::string name;      // empty for a line left out
+    MaskedCode code;
+    std::vector<std::size_t> members;  // indices of the samples it was made from, ascending
+    bool kept = false;     // at least the minimum of fixed bytes
+};
+
+// Clusters the samples by start-up routine and gives one line per cluster:
+// the largest cluster first, the later ones named "NAME (variant 2)" and so
+// on. The result depends only on the samples, not on their order.
+std::vector<DerivedLine> DeriveLines(std::string_view name, const std::vector<MaskedCode>& samples,
+                                     std::size_t min_fixed);
+
+// Why a name cannot be written as one signature line's name, or nullptr.
+const char* NameProblem(std::string_view name);
+
+// The line as the signature file holds it, with its CR LF.
+std::string SignatureFileLine(const DerivedLine& line);
+
+}  // namespace vexa

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pe_builder.h"
+#include "sigmake/sigmake.h"
+#include "signature/signature.h"
+
+namespace vexa {
+namespace {
+
+MaskedCode Masked(const std::string& hex) {
+    Sample sample;
+    sample.machine = 0x14C;
+    sample.image_base = 0x400000;
+    sample.size_of_image = 0x20000;
+    const std::string bytes = vexa_test::HexBytes(hex);
+    for (std::size_t k = 0; k < bytes.size(); ++k) sample.code[k] = static_cast<std::uint8_t>(bytes[k]);
+    sample.code_length = bytes.size();
+    return MaskOperands(sample);
+}
+
+std::string FileText(const std::vector<DerivedLine>& lines) {
+    std::string text;
+    for (const DerivedLine& line : lines) text += line.kept ? SignatureFileLine(line) : "(left out) " + TokenText(line.code) + "\r\n";
+    return text;
+}
+
+// Two start-up routines, each in builds that differ in addresses and one
+// stack size, and a stub too short to name anything.
+const char* const kFrameA1 = "55 8B EC 6A FF 68 00 10 40 00 68 20 10 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kFrameA2 = "55 8B EC 6A FF 68 80 12 40 00 68 A0 13 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kFrameA3 = "55 8B EC 6A FF 68 40 11 40 00 68 00 15 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+const char* const kUnpackB1 = "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kUnpackB2 = "60 BE 00 30 41 00 8D BE 00 E0 FE FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kStub = "C3";
+
+TEST(DeriveLinesTest, OneLinePerStartUpRoutineLargestFirst) {
+    const std::vector<MaskedCode> samples = {Masked(kUnpackB1), Masked(kFrameA1), Masked(kStub), Masked(kFrameA2),
+                                             Masked(kUnpackB2), Masked(kFrameA3)};
+    const std::vector<DerivedLine> lines = DeriveLines("Tool", samples, kDefaultMinFixed);
+    EXPECT_EQ(FileText(lines),
+              "Tool, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC\r\n"
+              "Tool (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 "
+              "07 47 01 DB\r\n"
+              "(left out) C3\r\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].members, (std::vector<std::size_t>{1, 3, 5}));
+    EXPECT_EQ(lines[1].members, (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(lines[2].members, (std::vector<std::size_t>{2}));
+    EXPECT_FALSE(lines[2].kept);
+    EXPECT_EQ(CountOfKind(lines[0].code, TokenKind::Operand), 8u);
+}
+
+TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
+    const std::vector<MaskedCode> all = {Masked(kFrameA1), Masked(kFrameA2), Masked(kFrameA3),
+                                         Masked(kUnpackB1), Masked(kUnpackB2), Masked(kStub)};
+    std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
+    const std::string first = FileText(DeriveLines("Tool", all, kDefaultMinFixed));
+    do {
+        std::vector<MaskedCode> samples;
+        for (const std::size_t i : order) samples.push_back(all[i]);
+        ASSERT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)), first);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(DeriveLinesTest, MinimumOfFixedBytes) {
+    const std::vector<MaskedCode> samples = {Masked(kFrameA1), Masked(kFrameA3)};
+    EXPECT_TRUE(DeriveLines("Tool", samples, 23)[0].kept);  // 23 fixed, 8 operands
+    EXPECT_FALSE(DeriveLines("Tool", samples, 24)[0].kept);
+    // A call: one fixed byte, whatever the minimum, even none.
+    EXPECT_TRUE(DeriveLines("Tool", {Masked("E8 00 10 00 00")}, 1)[0].kept);
+    EXPECT_FALSE(DeriveLines("Tool", {Masked("E8 00 10 00 00")}, 2)[0].kept);
+}
+
+TEST(DeriveLinesTest, EveryLineMatchesEachOfItsSamples) {
+    const std::vector<std::string> hex = {kFrameA1, kFrameA2, kFrameA3, kUnpackB1, kUnpackB2};
+    std::vector<MaskedCode> samples;
+    for (const std::string& h : hex) samples.push_back(Masked(h));
+    for (const DerivedLine& line : DeriveLines("Tool", samples, kDefaultMinFixed)) {
+        std::string text = SignatureFileLine(line);
+        text.resize(text.size() - 2);
+        const std::optional<SignatureLine> parsed = ParseSignatureLine(text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->Name, line.name);
+        for (const std::size_t member : line.members) {
+            CodeDump code{};
+            const std::string bytes = vexa_test::HexBytes(hex[member]);
+            std::copy(bytes.begin(), bytes.end(), code.begin());
+            SignaturePattern pattern;
+            pattern.fill(' ');
+            BuildSignaturePattern(*parsed, code, pattern);
+            EXPECT_EQ(MatchCount(*parsed, pattern, code), TokenCount(line.code)) << text << " / " << hex[member];
+        }
+    }
+}
+
+TEST(NameProblemTest, NamesTheFileFormatCannotHold) {
+    for (const char* bad : {"", "A, B", "A\rB", "A\nB", "A\x1A", "#A", " A", "A "}) {
+        EXPECT_NE(NameProblem(bad), nullptr) << bad;
+    }
+    for (const char* good : {"GCC/Clang 64-bit DLL", "Tool (variant 2)", "A#B", "x"}) {
+        EXPECT_EQ(NameProblem(good), nullptr) << good;
+    }
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pe_builder.h"
+#include "sigmake/sigmake.h"
+
+namespace vexa {
+namespace {
+
+// Every decoded position: the byte when fixed, ?? for an operand and !! for
+// a disagreement; instruction starts after the first are marked by "|".
+std::string MaskText(const MaskedCode& code) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t k = 0; k < code.length; ++k) {
+        if (k > 0) text += code.starts[k] != 0 ? " | " : " ";
+        if (code.kind[k] == TokenKind::Operand) {
+            text += "??";
+        } else if (code.kind[k] == TokenKind::Disagree) {
+            text += "!!";
+        } else {
+            text += kDigits[code.bytes[k] >> 4];
+            text += kDigits[code.bytes[k] & 15];
+        }
+    }
+    return text;
+}
+
+Sample SampleOf(std::uint16_t machine, std::uint64_t base, std::uint32_t size, const std::string& hex) {
+    Sample sample;
+    sample.machine = machine;
+    sample.image_base = base;
+    sample.size_of_image = size;
+    const std::string bytes = vexa_test::HexBytes(hex);
+    for (std::size_t k = 0; k < bytes.size() && k < kCodeDumpSize; ++k) {
+        sample.code[k] = static_cast<std::uint8_t>(bytes[k]);
+    }
+    sample.code_length = bytes.size() < kCodeDumpSize ? bytes.size() : kCodeDumpSize;
+    return sample;
+}
+
+struct MaskCase {
+    const char* what;
+    std::uint16_t machine;
+    const char* code;
+    const char* mask;
+};
+
+constexpr std::uint64_t kBase32 = 0x400000, kBase64 = 0x140000000;
+constexpr std::uint32_t kImageSize = 0x20000;
+
+TEST(MaskOperandsTest, LayoutDependentOperandsOfEachMachine) {
+    const MaskCase cases[] = {
+        // x86: relative branches, and absolute addresses inside the image.
+        {"call rel32", 0x14C, "E8 10 20 00 00", "E8 ?? ?? ?? ??"},
+        {"jmp rel32", 0x14C, "E9 A1 FC FF FF", "E9 ?? ?? ?? ??"},
+        {"jz rel8", 0x14C, "74 10", "74 ??"},
+        {"jz rel32", 0x14C, "0F 84 01 02 03 04", "0F 84 ?? ?? ?? ??"},
+        {"loop rel8", 0x14C, "E2 FE", "E2 ??"},
+        {"call [import] inside", 0x14C, "FF 15 00 20 40 00", "FF 15 ?? ?? ?? ??"},
+        {"jmp [import] inside", 0x14C, "FF 25 08 20 40 00", "FF 25 ?? ?? ?? ??"},
+        {"call [absolute] outside", 0x14C, "FF 15 00 20 80 00", "FF 15 00 20 80 00"},
+        {"push address inside", 0x14C, "68 00 10 40 00", "68 ?? ?? ?? ??"},
+        {"push small immediate", 0x14C, "6A 58", "6A 58"},
+        {"push immediate outside", 0x14C, "68 FF FF 00 00", "68 FF FF 00 00"},
+        {"mov eax, fs:[0]", 0x14C, "64 A1 00 00 00 00", "64 A1 00 00 00 00"},
+        {"mov eax, [moffs] inside", 0x14C, "A1 04 30 40 00", "A1 ?? ?? ?? ??"},
+        {"mov [abs], imm both inside", 0x14C, "C7 05 00 30 40 00 00 10 40 00",
+         "C7 05 ?? ?? ?? ?? ?? ?? ?? ??"},
+        {"mov [abs], small imm", 0x14C, "C7 05 00 30 40 00 01 00 00 00", "C7 05 ?? ?? ?? ?? 01 00 00 00"},
+        {"frame set-up", 0x14C, "55 8B EC 83 EC 10", "55 | 8B EC | 83 EC 10"},
+        // x86-64: RIP-relative displacements, and 64-bit immediates.
+        {"lea rax, [rip+d]", 0x8664, "48 8D 05 01 02 03 04", "48 8D 05 ?? ?? ?? ??"},
+        {"mov rcx, [rip+d]", 0x8664, "48 8B 0D 01 02 03 04", "48 8B 0D ?? ?? ?? ??"},
+        {"jmp [rip+d]", 0x8664, "FF 25 01 02 03 04", "FF 25 ?? ?? ?? ??"},
+        {"mov [rip+d], imm32", 0x8664, "C7 05 01 02 03 04 01 00 00 00", "C7 05 ?? ?? ?? ?? 01 00 00 00"},
+        {"mov r, imm64 inside", 0x8664, "48 B8 00 10 00 40 01 00 00 00", "48 B8 ?? ?? ?? ?? ?? ?? ?? ??"},
+        {"mov r, imm64 outside", 0x8664, "48 B8 32 A2 DF 2D 99 2B 00 00", "48 B8 32 A2 DF 2D 99 2B 00 00"},
+        {"call rel32, 64-bit", 0x8664, "E8 00 01 00 00", "E8 ?? ?? ?? ??"},
+        {"sub rsp, 28h", 0x8664, "48 83 EC 28", "48 83 EC 28"},
+        {"mov rax, [rbx+8]", 0x8664, "48 8B 43 08", "48 8B 43 08"},
+        // ARM64: page and PC-relative immediates, and the low twelve bits
+        // added to a page register.
+        {"adrp x0", 0xAA64, "00 00 00 90", "?? ?? ?? ??"},
+        {"adrp x0; add x0, x0, #lo12", 0xAA64, "00 00 00 90 00 40 00 91", "?? ?? ?? ?? | 00 ?? ?? 91"},
+        {"adrp x1; ldr x2, [x1, #lo12]", 0xAA64, "01 00 00 90 22 04 40 F9", "?? ?? ?? ?? | 22 ?? ?? F9"},
+        {"add sp, sp, #16", 0xAA64, "FF 43 00 91", "FF 43 00 91"},
+        {"bl", 0xAA64, "05 00 00 94", "?? ?? ?? ??"},
+        {"b", 0xAA64, "05 00 00 14", "?? ?? ?? ??"},
+        {"b.eq", 0xAA64, "40 00 00 54", "?? ?? ?? 54"},
+        {"cbz x0", 0xAA64, "40 00 00 B4", "?? ?? ?? B4"},
+        {"tbnz w0, #3", 0xAA64, "40 00 18 37", "?? ?? ?? 37"},
+        {"adr x0", 0xAA64, "00 00 00 10", "?? ?? ?? ??"},
+        {"ldr x0, literal", 0xAA64, "40 00 00 58", "?? ?? ?? 58"},
+        {"stp x29, x30, [sp, #-16]!", 0xAA64, "FD 7B BF A9", "FD 7B BF A9"},
+        // Other machines: every code byte is kept, one unit each.
+        {"ARM Thumb-2, not decoded", 0x1C4, "2D E9 F0 4F", "2D | E9 | F0 | 4F"},
+    };
+    for (const MaskCase& c : cases) {
+        const std::uint64_t base = c.machine == 0x14C ? kBase32 : kBase64;
+        EXPECT_EQ(MaskText(MaskOperands(SampleOf(c.machine, base, kImageSize, c.code))), c.mask) << c.what;
+    }
+}
+
+TEST(MaskOperandsTest, DecodingEndsWithTheCode) {
+    const struct {
+        const char* what;
+        std::uint16_t machine;
+        const char* code;
+        std::size_t code_length;
+        const char* mask;
+    } cases[] = {
+        {"an instruction cut by the end of the code", 0x14C, "55 8B EC", 2, "55"},
+        {"an instruction cut by the 32 bytes", 0x14C,
+         "90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 E8 00 00", 32,
+         "90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | "
+         "90 | 90 | 90 | 90 | 90 | 90 | 90 | 90"},
+        {"a byte that is no instruction", 0x8664, "48 83 EC 28 06 90", 6, "48 83 EC 28"},
+        {"no code at all", 0x8664, "48 83 EC 28", 0, ""},
+        {"a half ARM64 instruction", 0xAA64, "FD 7B BF A9 FD 03", 6, "FD 7B BF A9"},
+    };
+    for (const auto& c : cases) {
+        Sample sample = SampleOf(c.machine, kBase64, kImageSize, c.code);
+        sample.code_length = c.code_length;
+        EXPECT_EQ(MaskText(MaskOperands(sample)), c.mask) << c.what;
+    }
+}
+
+TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {
+    const struct {
+        const char* what;
+        std::uint16_t machine;
+        const char* a;
+        const char* b;
+        const char* merged;
+    } cases[] = {
+        {"an immediate that differs", 0x14C, "83 EC 10 55", "83 EC 20 55", "83 EC !! | 55"},
+        {"an operand in one, equal bytes in both", 0x14C, "E8 00 00 00 00 C3", "E8 00 00 00 00 C3",
+         "E8 ?? ?? ?? ?? | C3"},
+        {"boundaries part after the first", 0x14C, "55 B8 01 00 00 00 C3", "55 6A 01 58 C3", "55"},
+        {"the shorter ends the merge", 0x14C, "55 8B EC 5D", "55 8B EC", "55 | 8B EC"},
+        {"bytes only: each differing byte", 0x1C4, "2D E9 F0 4F", "2D E9 00 4F", "2D | E9 | !! | 4F"},
+    };
+    for (const auto& c : cases) {
+        const MaskedCode merged = MergeCode(MaskOperands(SampleOf(c.machine, kBase32, kImageSize, c.a)),
+                                            MaskOperands(SampleOf(c.machine, kBase32, kImageSize, c.b)));
+        EXPECT_EQ(MaskText(merged), c.merged) << c.what;
+    }
+}
+
+TEST(MergeCodeTest, TokensEndAtTheLastFixedByte) {
+    const MaskedCode merged = MergeCode(MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 00 00 00 00 6A 01")),
+                                        MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 10 00 00 00 6A 02")));
+    EXPECT_EQ(TokenText(merged), "55 8B EC E8 ?? ?? ?? ?? 6A");
+    EXPECT_EQ(TokenCount(merged), 9u);
+    EXPECT_EQ(CountOfKind(merged, TokenKind::Fixed), 5u);
+    EXPECT_EQ(CountOfKind(merged, TokenKind::Operand), 4u);
+    EXPECT_EQ(CountOfKind(merged, TokenKind::Disagree), 0u);  // the last one lies past the tokens
+}
+
+}  // namespace
+}  // namespace vexa

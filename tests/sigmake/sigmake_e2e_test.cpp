@@ -1,0 +1,143 @@
+// vexa-sigmake as a user runs it: sample files in a folder, lines on
+// standard output, the summary and every refusal on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pe_builder.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace {
+
+using vexa_test::RunTool;
+using vexa_test::TempDir;
+
+// A PE32 image with ImageBase 400000h whose entry point at 1000h holds
+// `code`, the whole of its section's virtual size.
+std::string SampleImage(std::uint16_t machine, const std::string& code) {
+    vexa_test::ImageLayout layout;
+    layout.Machine = machine;
+    const std::string bytes = vexa_test::HexBytes(code);
+    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
+    layout.patches = {{0x200, bytes}};
+    std::string image = vexa_test::BuildImage(layout);
+    vexa_test::StoreU32(image, 0x80 + 52, 0x400000);  // ImageBase
+    vexa_test::StoreU32(image, 0x80 + 80, 0x2000);    // SizeOfImage
+    return image;
+}
+
+const char* const kBuild1 = "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kBuild2 = "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+const char* const kOther = "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+
+TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    const vexa_test::ToolRun run = RunTool({"Example C runtime", "a.exe", "b.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "Example C runtime, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 "
+              "00 00 83 EC\r\n");
+    EXPECT_EQ(run.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: Example C runtime: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by "
+              "disagreement\n");
+    // The order of the files changes no byte of either stream.
+    const vexa_test::ToolRun reversed = RunTool({"Example C runtime", "b.exe", "a.exe"}, dir.path);
+    EXPECT_EQ(reversed.out, run.out);
+    EXPECT_EQ(reversed.err, run.err);
+}
+
+TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    dir.Write("c.exe", SampleImage(0x14C, kOther));
+    dir.Write("d.exe", SampleImage(0x14C, "C3"));
+    const vexa_test::ToolRun run = RunTool({"--min-fixed", "10", "T", "d.exe", "c.exe", "b.exe", "a.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "T, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC\r\n"
+              "T (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 "
+              "47 01 DB\r\n");
+    EXPECT_NE(run.err.find("vexa-sigmake: 4 samples (x86), 3 clusters\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vexa-sigmake: left out a line of 1 samples, 1 tokens, 1 fixed, 0 wildcarded as "
+                           "operands, 0 by disagreement: fewer than 10 fixed bytes would claim unrelated files\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    std::filesystem::create_directory(dir.At("others"));
+    dir.Write("others/c.exe", SampleImage(0x14C, kOther));
+    dir.Write("others/newer.exe", SampleImage(0x14C, "55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 "
+                                                     "64 89 25 00 00 00 00 83 EC 20"));
+    dir.Write("others/notes.txt", "not an image");
+    const vexa_test::ToolRun run = RunTool({"X", "a.exe", "b.exe", "--against", "others"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("vexa-sigmake: would claim others/newer.exe as X\n"
+                           "vexa-sigmake: against 3 files (1 not read as PE images): 1 claimed\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("c.exe"), std::string::npos) << run.err;
+}
+
+TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("x64.exe", SampleImage(0x8664, kBuild1));
+    dir.Write("stub.exe", SampleImage(0x14C, "C3"));
+    dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
+    dir.Write("empty.exe", "");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{}, 2, "usage: vexa-sigmake"},
+        {{"Name"}, 2, "usage: vexa-sigmake"},
+        {{"--bogus", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
+        {{"--min-fixed", "x", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
+        {{"--min-fixed", "33", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
+        {{"N", "a.exe", "--against"}, 2, "usage: vexa-sigmake"},
+        {{"A, B", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A, B\": a comma would end the name\n"},
+        {{"A\nB", "a.exe"}, 1, "a line end would end the line"},
+        {{"A\x1A", "a.exe"}, 1, "a 1Ah byte would end the file"},
+        {{"N", "a.exe", "missing.exe"}, 1, "vexa-sigmake: missing.exe: * Error: File not found!\n"},
+        {{"N", "text.exe"}, 1, "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"},
+        {{"N", "empty.exe"}, 1, "vexa-sigmake: empty.exe: * Error: file too short to be a valid PE!\n"},
+        {{"N", "x64.exe", "a.exe"}, 1,
+         "vexa-sigmake: samples of different machines: a.exe is 14Ch, x64.exe is 8664h\n"},
+        {{"N", "stub.exe"}, 1, "vexa-sigmake: no line is left\n"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+    }
+}
+
+TEST(SigmakeEndToEndTest, OtherMachinesByByteAgreement) {
+    TempDir dir;
+    dir.Write("a.efi", SampleImage(0x5064, "13 01 01 FF 23 34 11 00 23 30 81 00 97 00 00 00"));
+    dir.Write("b.efi", SampleImage(0x5064, "13 01 01 FF 23 34 11 00 23 30 81 00 97 10 00 00"));
+    const vexa_test::ToolRun run = RunTool({"RISC-V thing", "a.efi", "b.efi"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "RISC-V thing, 13 01 01 FF 23 34 11 00 23 30 81 00 97 ?? 00 00\r\n");
+    EXPECT_NE(run.err.find("vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples "
+                           "agree\n"),
+              std::string::npos)
+        << run.err;
+}
+
+}  // namespace
