@@ -3,9 +3,12 @@
 //
 // Samples with equal masked code are one item from the start. Then the two
 // clusters whose merge keeps the most fixed bytes are merged, again and
-// again, as long as the merge keeps at least half of the fixed bytes of the
-// more specific of the two: merging two different start-up routines would
-// throw most of them away. Items are ordered by their code before anything
+// again, as long as the merge keeps at least the minimum of fixed bytes and
+// either half of the fixed bytes of the more specific of the two, or all of
+// those of the more general one. Merging two different start-up routines
+// would throw most of them away; a routine whose line runs on in some
+// builds (into whatever function the linker put next) merges whole into the
+// line of the others. Items are ordered by their code before anything
 // is compared and every tie goes to the lower index, so the outcome depends
 // on the samples alone, never on the order they were given in.
 #include <algorithm>
@@ -41,14 +44,21 @@ bool CodeEqual(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) ==
 
 std::size_t FixedCount(const MaskedCode& code) { return CountOfKind(code, TokenKind::Fixed); }
 
-bool WorthMerging(std::size_t merged, std::size_t a, std::size_t b) {
-    return merged > 0 && 2 * merged >= std::max(a, b);
+struct Clustering {
+    std::vector<Cluster> clusters;
+    std::size_t min_fixed = kDefaultMinFixed;
+};
+
+bool WorthMerging(std::size_t merged, std::size_t a, std::size_t b, std::size_t min_fixed) {
+    if (merged == 0 || merged < min_fixed) return false;
+    return 2 * merged >= std::max(a, b) || merged == std::min(a, b);
 }
 
 // The merged score of clusters r and c when worth merging, else 0.
-std::size_t MergeScore(const std::vector<Cluster>& clusters, std::size_t r, std::size_t c) {
+std::size_t MergeScore(const Clustering& state, std::size_t r, std::size_t c) {
+    const std::vector<Cluster>& clusters = state.clusters;
     const std::size_t merged = FixedCount(MergeCode(clusters[r].code, clusters[c].code));
-    return WorthMerging(merged, clusters[r].fixed, clusters[c].fixed) ? merged : 0;
+    return WorthMerging(merged, clusters[r].fixed, clusters[c].fixed, state.min_fixed) ? merged : 0;
 }
 
 bool Better(std::size_t score, std::size_t partner, const Partner& than) {
@@ -56,11 +66,11 @@ bool Better(std::size_t score, std::size_t partner, const Partner& than) {
     return score > than.score || (score == than.score && partner < than.partner);
 }
 
-Partner BestPartner(const std::vector<Cluster>& clusters, std::size_t r) {
+Partner BestPartner(const Clustering& state, std::size_t r) {
     Partner best;
-    for (std::size_t c = 0; c < clusters.size(); ++c) {
-        if (c == r || !clusters[c].alive) continue;
-        const std::size_t score = MergeScore(clusters, r, c);
+    for (std::size_t c = 0; c < state.clusters.size(); ++c) {
+        if (c == r || !state.clusters[c].alive) continue;
+        const std::size_t score = MergeScore(state, r, c);
         if (Better(score, c, best)) best = Partner{score, c};
     }
     return best;
@@ -81,9 +91,10 @@ std::vector<Cluster> DistinctItems(const std::vector<MaskedCode>& samples) {
     return items;
 }
 
-void MergeClusters(std::vector<Cluster>& clusters) {
+void MergeClusters(Clustering& state) {
+    std::vector<Cluster>& clusters = state.clusters;
     std::vector<Partner> best(clusters.size());
-    for (std::size_t r = 0; r < clusters.size(); ++r) best[r] = BestPartner(clusters, r);
+    for (std::size_t r = 0; r < clusters.size(); ++r) best[r] = BestPartner(state, r);
     for (;;) {
         // The pair of the highest score; on a tie the lowest first index,
         // then the lowest second.
@@ -104,14 +115,14 @@ void MergeClusters(std::vector<Cluster>& clusters) {
         std::sort(clusters[a].members.begin(), clusters[a].members.end());
         clusters[b].alive = false;
         clusters[b].members.clear();
-        best[a] = BestPartner(clusters, a);
+        best[a] = BestPartner(state, a);
         for (std::size_t r = 0; r < clusters.size(); ++r) {
             if (r == a || !clusters[r].alive) continue;
             if (best[r].partner == a || best[r].partner == b) {
-                best[r] = BestPartner(clusters, r);
+                best[r] = BestPartner(state, r);
                 continue;
             }
-            const std::size_t with_a = MergeScore(clusters, r, a);
+            const std::size_t with_a = MergeScore(state, r, a);
             if (Better(with_a, a, best[r])) best[r] = Partner{with_a, a};
         }
     }
@@ -121,10 +132,10 @@ void MergeClusters(std::vector<Cluster>& clusters) {
 
 std::vector<DerivedLine> DeriveLines(std::string_view name, const std::vector<MaskedCode>& samples,
                                      std::size_t min_fixed) {
-    std::vector<Cluster> clusters = DistinctItems(samples);
-    MergeClusters(clusters);
+    Clustering state{DistinctItems(samples), min_fixed};
+    MergeClusters(state);
     std::vector<DerivedLine> lines;
-    for (Cluster& cluster : clusters) {
+    for (Cluster& cluster : state.clusters) {
         if (!cluster.alive) continue;
         DerivedLine line;
         line.code = cluster.code;

@@ -54,6 +54,18 @@ TEST(DeriveLinesTest, OneLinePerStartUpRoutineLargestFirst) {
     EXPECT_EQ(CountOfKind(lines[0].code, TokenKind::Operand), 8u);
 }
 
+TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
+    // The same routine: where it ends, one build goes on into whatever
+    // function the linker put after it.
+    const std::vector<MaskedCode> samples = {
+        Masked("83 EC 1C E8 00 10 00 00 83 C4 1C C3 90 90 90 90"),
+        Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 90 90 90 90 B8 01 00 00 00 C3 90 90 90 90 90 90 90 90 90 90"),
+        Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 90 90 90 90 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 00"),
+    };
+    EXPECT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)),
+              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
+}
+
 TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
     const std::vector<MaskedCode> all = {Masked(kFrameA1), Masked(kFrameA2), Masked(kFrameA3),
                                          Masked(kUnpackB1), Masked(kUnpackB2), Masked(kStub)};
@@ -68,8 +80,17 @@ TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
 
 TEST(DeriveLinesTest, MinimumOfFixedBytes) {
     const std::vector<MaskedCode> samples = {Masked(kFrameA1), Masked(kFrameA3)};
-    EXPECT_TRUE(DeriveLines("Tool", samples, 23)[0].kept);  // 23 fixed, 8 operands
-    EXPECT_FALSE(DeriveLines("Tool", samples, 24)[0].kept);
+    // Merged: 23 fixed and 8 operands; each alone: 24 fixed.
+    const std::vector<DerivedLine> merged = DeriveLines("Tool", samples, 23);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_TRUE(merged[0].kept);
+    // A merge that would fall below the minimum keeps the builds apart.
+    const std::vector<DerivedLine> apart = DeriveLines("Tool", samples, 24);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_TRUE(apart[0].kept && apart[1].kept);
+    EXPECT_EQ(apart[1].name, "Tool (variant 2)");
+    const std::vector<DerivedLine> none = DeriveLines("Tool", samples, 25);
+    EXPECT_TRUE(!none[0].kept && !none[1].kept);
     // A call: one fixed byte, whatever the minimum, even none.
     EXPECT_TRUE(DeriveLines("Tool", {Masked("E8 00 10 00 00")}, 1)[0].kept);
     EXPECT_FALSE(DeriveLines("Tool", {Masked("E8 00 10 00 00")}, 2)[0].kept);
