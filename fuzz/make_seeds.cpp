@@ -1,11 +1,14 @@
 // Writes the fuzzer's seed corpus, made with the test image builder. With
 // --cases it writes each seed as a folder instead, holding image.exe and,
 // where the seed has one, VEXA.SIG: the cases run on every platform. With
-// --split it turns a folder of fuzz inputs into such case folders.
+// --split it turns a folder of fuzz inputs into such case folders. With
+// --sigmake it writes the signature maker's seeds: several samples each.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "e2e_images.h"
 #include "fuzz_input.h"
@@ -49,9 +52,66 @@ void Write(const std::filesystem::path& folder, const std::string& name, const s
     if (input.has_signatures) std::ofstream(folder / name / "VEXA.SIG", std::ios::binary) << input.signatures;
 }
 
+// A sample whose entry point at 1000h holds `code`, the whole of its
+// section's virtual size, with ImageBase `base` and SizeOfImage 2000h.
+std::string SampleImage(std::uint16_t machine, const std::string& code, bool wide) {
+    ImageLayout layout;
+    layout.Machine = machine;
+    const std::string bytes = vexa_test::HexBytes(code);
+    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
+    layout.patches = {{0x200, bytes}};
+    if (!wide) {
+        std::string image = vexa_test::BuildImage(layout);
+        vexa_test::StoreU32(image, 0x80 + 52, 0x400000);
+        vexa_test::StoreU32(image, 0x80 + 80, 0x2000);
+        return image;
+    }
+    layout.SizeOfOptionalHeader = 240;
+    std::string image = vexa_test::BuildImage64(layout, 0x1000);
+    vexa_test::StoreU32(image, 0x80 + 80, 0x2000);
+    return image;
+}
+
+std::string Samples(const std::vector<std::string>& images) {
+    std::string joined;
+    for (std::size_t i = 0; i < images.size(); ++i) joined += (i > 0 ? "\n--SAMPLE--\n" : "") + images[i];
+    return joined;
+}
+
+void WriteSigmakeSeeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const char* x86[] = {
+        "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58",
+        "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68",
+        "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB",
+        "FF 25 00 20 40 00 C3"};
+    const char* x64[] = {
+        "48 83 EC 28 48 8B 05 F5 2F 00 00 C7 00 00 00 00 00 E8 4A 01 00 00 E8 35 FC FF FF 90 90 48 83 C4",
+        "48 83 EC 28 48 8B 05 15 4F 00 00 C7 00 01 00 00 00 E8 6A 02 00 00 E8 55 FB FF FF 90 90 48 83 C4",
+        "48 B8 00 10 00 40 01 00 00 00 FF E0 48 8D 0D 00 01 00 00 E9 00 00 00 00"};
+    const char* arm64[] = {"FD 7B BF A9 FD 03 00 91 00 00 00 90 00 40 00 91 05 00 00 94 40 00 00 54 FD 7B C1 A8 C0 03 5F D6",
+                           "FD 7B BF A9 FD 03 00 91 20 00 00 90 00 80 01 91 15 00 00 94 60 00 00 54 FD 7B C1 A8 C0 03 5F D6"};
+    std::ofstream(folder / "x86-builds", std::ios::binary)
+        << Samples({SampleImage(0x14C, x86[0], false), SampleImage(0x14C, x86[1], false),
+                    SampleImage(0x14C, x86[2], false), SampleImage(0x14C, x86[3], false)});
+    std::ofstream(folder / "x64-builds", std::ios::binary)
+        << Samples({SampleImage(0x8664, x64[0], true), SampleImage(0x8664, x64[1], true),
+                    SampleImage(0x8664, x64[2], true)});
+    std::ofstream(folder / "arm64-builds", std::ios::binary)
+        << Samples({SampleImage(0xAA64, arm64[0], true), SampleImage(0xAA64, arm64[1], true)});
+    std::ofstream(folder / "mixed-machines", std::ios::binary)
+        << Samples({SampleImage(0x14C, x86[0], false), SampleImage(0x8664, x64[0], true),
+                    SampleImage(0x1C4, "2D E9 F0 4F 05 46 0E 46 90 46", false), "MZ"});
+    std::ofstream(folder / "one-console", std::ios::binary) << vexa_test::ConsoleImage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--sigmake") {
+        WriteSigmakeSeeds(argv[2]);
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--split") {
         g_cases = true;
         const std::filesystem::path out(argv[3]);
@@ -66,7 +126,7 @@ int main(int argc, char** argv) {
     }
     g_cases = argc == 3 && std::string(argv[1]) == "--cases";
     if (argc != 2 && !g_cases) {
-        std::cerr << "usage: make_seeds [--cases] <folder>\n";
+        std::cerr << "usage: make_seeds [--cases|--sigmake] <folder>\n";
         return 2;
     }
     const std::filesystem::path folder(argv[argc - 1]);
