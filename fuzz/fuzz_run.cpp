@@ -1,6 +1,7 @@
 // Drives the whole run on one input: the bytes before the separator are the
-// image, the bytes after it (if any) the signature file. Beyond "no crash",
-// it checks what every run must look like, and aborts when it does not.
+// image, the bytes after it (if any) the signature file, which the checker
+// of signature files reads too. Beyond "no crash", it checks what every run
+// and every check must look like, and aborts when it does not.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "sigconv/check.h"
 #include "run/output.h"
 #include "run/run.h"
 #include "signature/signature.h"
@@ -74,7 +76,8 @@ vexa::CodeDump ShownCode(const std::string& out) {
 
 // The final line by the plainest reading of the signature file: whole lines
 // cut by the line-end rules, each parsed completely, scored in order.
-std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::CodeDump& code) {
+std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::CodeDump& code,
+                               std::uint64_t* line_count = nullptr, std::uint64_t* signature_count = nullptr) {
     std::string best = "Unknow!";
     std::uint64_t best_count = 0;
     vexa::SignaturePattern pattern;
@@ -84,6 +87,8 @@ std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::
         std::size_t end = pos;
         while (end < file.size() && file[end] != '\r' && file[end] != '\x1A') ++end;
         const std::optional<vexa::SignatureLine> line = vexa::ParseSignatureLine(file.substr(pos, end - pos));
+        if (line_count != nullptr) *line_count += 1;
+        if (line && signature_count != nullptr) *signature_count += 1;
         if (line) {
             vexa::BuildSignaturePattern(*line, code, pattern);
             const std::uint64_t count = vexa::MatchCount(*line, pattern, code);
@@ -101,6 +106,23 @@ std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::
         if (pos < file.size() && file[pos] == '\n') ++pos;
     }
     return "Comp/Enc/Pack  : " + best + "\r\n";
+}
+
+// The checker of signature files on the same bytes: it ends, counts lines
+// and signatures as the plain reading does, and its findings add up.
+void CheckChecker(std::string_view file) {
+    const vexa::FileCheck check = vexa::CheckSignatureFile(file);
+    std::uint64_t lines = 0, signatures = 0;
+    ReferenceFinalLine(file, true, vexa::CodeDump{}, &lines, &signatures);
+    Require(check.lines == lines, "the checker counts the lines the tool reads");
+    Require(check.signatures == signatures, "the checker counts the signature lines the tool reads");
+    Require(check.errors + check.warnings == check.findings.size(), "the findings add up");
+    for (const vexa::Finding& finding : check.findings) {
+        Require(finding.line >= 1 && finding.line <= lines + 1, "a finding names a line of the file");
+        Require(finding.text.find_first_of("\r\n") == std::string::npos, "a finding is one line");
+    }
+    const std::string report = vexa::CheckReport(check, "VEXA.SIG");
+    Require(!report.empty() && report.back() == '\n', "the report ends with its summary line");
 }
 
 }  // namespace
@@ -135,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(out.size() >= expected.size() && out.compare(out.size() - expected.size(), expected.size(), expected) == 0,
                 "the identification agrees with a plain whole-line reading of the signature file");
     }
+    if (input.has_signatures) CheckChecker(input.signatures);
     return 0;
 }

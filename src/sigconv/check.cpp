@@ -1,0 +1,270 @@
+// The checker reads the file as the tool does: lines end at CR (a CR LF is
+// one line end), a lone LF is an ordinary byte, 1Ah ends the data. Each line
+// goes through the tool's own parser, and the tokens of its byte list are
+// read by the tool's token rules; what the checker adds is the telling of
+// where a line's text and its reading part ways.
+#include "sigconv/check.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "signature/signature.h"
+
+namespace vexa {
+namespace {
+
+std::string_view TrimSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Hex2(unsigned value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[(value >> 4) & 15], kDigits[value & 15]} + "h";
+}
+
+// A token or name as it can be shown on a terminal: control bytes and
+// bytes above 7Eh as \xNN.
+std::string Shown(std::string_view text, std::size_t most = 40) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (std::size_t k = 0; k < text.size() && k < most; ++k) {
+        const auto ch = static_cast<unsigned char>(text[k]);
+        if (ch < 0x20 || ch > 0x7E || ch == '\\' || ch == '"') {
+            shown += ch == '\\' || ch == '"' ? std::string{'\\', static_cast<char>(ch)}
+                                             : std::string{'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
+        } else {
+            shown += static_cast<char>(ch);
+        }
+    }
+    if (text.size() > most) shown += "...";
+    return "\"" + shown + "\"";
+}
+
+// What matching needs of a line: its fixed bytes among the first 32 and
+// its token count.
+struct Shape {
+    std::array<std::uint8_t, kCodeDumpSize> bytes{};
+    std::uint32_t fixed = 0;  // bit j: position j + 1 holds a byte token
+    std::uint64_t count = 0;
+    std::uint64_t line = 0;
+    std::string name;  // the start of it, for the message
+};
+
+Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line) {
+    Shape shape;
+    shape.count = parsed.TokenCount;
+    shape.line = line;
+    shape.name = parsed.Name.substr(0, 60);
+    const std::uint64_t compared = parsed.TokenCount < kCodeDumpSize ? parsed.TokenCount : kCodeDumpSize;
+    for (std::size_t j = 0; j < compared; ++j) {
+        if (parsed.Tokens[j].wildcard) continue;
+        shape.fixed |= 1u << j;
+        shape.bytes[j] = parsed.Tokens[j].byte;
+    }
+    return shape;
+}
+
+std::string FixedKey(const Shape& shape) {
+    std::string key;
+    key.reserve(2 * kCodeDumpSize);
+    for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
+        key += (shape.fixed >> j & 1u) != 0 ? static_cast<char>(shape.bytes[j]) : '\0';
+        key += (shape.fixed >> j & 1u) != 0 ? '1' : '0';
+    }
+    return key;
+}
+
+// `earlier` matches wherever `later` does and scores at least as much, so
+// `later` can never be the best: every byte `earlier` needs, `later` needs
+// too, and `earlier` has at least as many tokens.
+bool Shadows(const Shape& earlier, const Shape& later) {
+    if (earlier.count < later.count || (earlier.fixed & ~later.fixed) != 0) return false;
+    for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
+        if ((earlier.fixed >> j & 1u) != 0 && earlier.bytes[j] != later.bytes[j]) return false;
+    }
+    return true;
+}
+
+struct ShadowIndex {
+    // Lines by their exact fixed bytes: the one of most tokens.
+    std::unordered_map<std::string, Shape> exact;
+    // The latest lines by their first fixed byte, position and value.
+    std::vector<std::vector<Shape>> latest = std::vector<std::vector<Shape>>(kCodeDumpSize * 256);
+    std::vector<std::size_t> next = std::vector<std::size_t>(kCodeDumpSize * 256, 0);
+};
+
+const Shape* FindShadow(ShadowIndex& index, const Shape& shape) {
+    const auto same = index.exact.find(FixedKey(shape));
+    if (same != index.exact.end() && same->second.count >= shape.count) return &same->second;
+    Shape none;
+    const auto loose = index.exact.find(FixedKey(none));  // lines of wildcards only
+    if (loose != index.exact.end() && loose->second.count >= shape.count) return &loose->second;
+    for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
+        if ((shape.fixed >> j & 1u) == 0) continue;
+        for (const Shape& earlier : index.latest[j * 256 + shape.bytes[j]]) {
+            if (Shadows(earlier, shape)) return &earlier;
+        }
+    }
+    return nullptr;
+}
+
+void AddShape(ShadowIndex& index, const Shape& shape) {
+    const std::string key = FixedKey(shape);
+    const auto same = index.exact.find(key);
+    if (same == index.exact.end()) {
+        index.exact.emplace(key, shape);
+    } else if (shape.count > same->second.count) {
+        same->second = shape;
+    }
+    if (shape.fixed == 0) return;
+    std::size_t first = 0;
+    while ((shape.fixed >> first & 1u) == 0) ++first;
+    const std::size_t bucket = first * 256 + shape.bytes[first];
+    std::vector<Shape>& ring = index.latest[bucket];
+    if (ring.size() < kShadowCandidates) {
+        ring.push_back(shape);
+    } else {
+        ring[index.next[bucket]] = shape;
+        index.next[bucket] = (index.next[bucket] + 1) % kShadowCandidates;
+    }
+}
+
+void Add(FileCheck& check, std::uint64_t line, bool error, std::string text) {
+    (error ? check.errors : check.warnings) += 1;
+    check.findings.push_back(Finding{line, error, std::move(text)});
+}
+
+std::size_t HexRun(std::string_view token) {
+    std::size_t run = 0;
+    while (run < token.size() && kHexDigits.value[static_cast<unsigned char>(token[run])] != kNotAHexDigit) ++run;
+    return run;
+}
+
+void CheckTokens(FileCheck& check, std::uint64_t line, std::string_view list) {
+    std::size_t position = 0, start = 0;
+    for (;;) {
+        const std::size_t space = list.find(' ', start);
+        const std::string_view token = list.substr(start, space == std::string_view::npos ? space : space - start);
+        ++position;
+        const auto where = [&] { return "token " + std::to_string(position) + " " + Shown(token); };
+        if (token.empty()) {
+            if (!list.empty()) Add(check, line, false, "empty token " + std::to_string(position) + " (two spaces) is a wildcard");
+        } else if (!IsWildcardToken(token)) {
+            const std::size_t run = HexRun(token);
+            const auto reads = [&] { return "reads as " + Hex2(TokenByte(token)); };
+            if (token.find('\t') != std::string_view::npos) {
+                Add(check, line, true, where() + ": a tab does not separate tokens; it is one token that " + reads());
+            } else if (run < token.size()) {
+                Add(check, line, true,
+                    where() + " holds " + Shown(token.substr(run, 1)) + ", not a hexadecimal digit: it " + reads());
+            } else if (run != 2) {
+                Add(check, line, false,
+                    where() + " has " + std::to_string(run) + (run == 1 ? " digit" : " digits") + ": it " + reads());
+            }
+        }
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+}
+
+void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::string_view text, bool one_line_file) {
+    const std::optional<SignatureLine> parsed = ParseSignatureLine(text);
+    if (!parsed) return;  // empty or a comment
+    check.signatures += 1;
+    if (one_line_file) return;  // the error on the whole file says it all
+    if (text.find('\n') != std::string_view::npos) {
+        Add(check, line, true, "a lone LF (0Ah) ends no line: the text after it belongs to this line");
+    }
+    // Name and byte list by the parser's rules: the first comma parts
+    // them, and a line without one is both.
+    const std::string_view trimmed = TrimSpaces(text);
+    const std::size_t comma = trimmed.find(',');
+    std::string_view name = trimmed, list = trimmed;
+    if (comma == std::string_view::npos) {
+        Add(check, line, false, "no comma: the whole line is both the name and the byte list");
+    } else {
+        name = TrimSpaces(trimmed.substr(0, comma));
+        list = TrimSpaces(trimmed.substr(comma + 1));
+    }
+    if (name.empty()) Add(check, line, false, "the name is empty");
+    for (const char ch : name) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            Add(check, line, false, "the name holds the control byte " + Hex2(byte) + ", which reaches the terminal raw");
+            break;
+        }
+    }
+    CheckTokens(check, line, list);
+    if (parsed->TokenCount > kCodeDumpSize) {
+        Add(check, line, false,
+            std::to_string(parsed->TokenCount) + " tokens: the " + std::to_string(parsed->TokenCount - kCodeDumpSize) +
+                " past 32 count without being compared");
+    }
+    const Shape shape = ShapeOf(*parsed, line);
+    std::size_t fixed = 0;
+    for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
+    if (fixed == 0) {
+        Add(check, line, false, "only wildcards: it scores " + std::to_string(parsed->TokenCount) + " for any code");
+    } else if (fixed < kCheckMinFixed) {
+        Add(check, line, false,
+            "only " + std::to_string(fixed) + (fixed == 1 ? " fixed byte" : " fixed bytes") +
+                ": it claims unrelated files");
+    }
+    if (const Shape* earlier = FindShadow(index, shape)) {
+        Add(check, line, false,
+            "never wins: line " + std::to_string(earlier->line) + " (" + Shown(earlier->name, 60) +
+                ") matches wherever it does and scores at least as much");
+    } else {
+        AddShape(index, shape);
+    }
+}
+
+}  // namespace
+
+FileCheck CheckSignatureFile(std::string_view data) {
+    FileCheck check;
+    const std::size_t ctrl_z = data.find('\x1A');
+    const std::string_view read = data.substr(0, ctrl_z);
+    const bool one_line_file = read.find('\r') == std::string_view::npos && read.find('\n') != std::string_view::npos;
+    if (one_line_file) {
+        Add(check, 1, true, "LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)");
+    }
+    ShadowIndex index;
+    std::size_t pos = 0;
+    std::uint64_t line = 0;
+    while (pos < read.size()) {
+        std::size_t end = read.find('\r', pos);
+        if (end == std::string_view::npos) end = read.size();
+        ++line;
+        CheckLine(check, index, line, read.substr(pos, end - pos), one_line_file);
+        pos = end + 1;
+        if (pos < read.size() && read[pos] == '\n') ++pos;
+    }
+    check.lines = line;
+    if (ctrl_z != std::string_view::npos && ctrl_z + 1 < data.size()) {
+        // The 1Ah stands on the line being read, or starts the next one.
+        const bool starts_line = ctrl_z == 0 || data[ctrl_z - 1] == '\r' || (ctrl_z >= 2 && data[ctrl_z - 1] == '\n' && data[ctrl_z - 2] == '\r');
+        const std::uint64_t at = starts_line ? line + 1 : line;
+        Add(check, at, true,
+            "a 1Ah byte ends the data: the " + std::to_string(data.size() - ctrl_z - 1) +
+                " bytes after it are never read");
+    }
+    return check;
+}
+
+std::string CheckReport(const FileCheck& check, std::string_view file) {
+    std::string report;
+    for (const Finding& finding : check.findings) {
+        report += std::string(file) + ":" + std::to_string(finding.line) + (finding.error ? ": error: " : ": warning: ") +
+                  finding.text + "\n";
+    }
+    report += std::to_string(check.lines) + (check.lines == 1 ? " line, " : " lines, ") +
+              std::to_string(check.signatures) + (check.signatures == 1 ? " signature, " : " signatures, ") +
+              std::to_string(check.errors) + (check.errors == 1 ? " error, " : " errors, ") +
+              std::to_string(check.warnings) + (check.warnings == 1 ? " warning\n" : " warnings\n");
+    return report;
+}
+
+}  // namespace vexa

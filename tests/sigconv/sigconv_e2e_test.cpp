@@ -1,0 +1,77 @@
+// vexa-sigconv as a user runs it: converting a database and checking a
+// signature file, with their output, summaries and exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace {
+
+using vexa_test::RunTool;
+using vexa_test::TempDir;
+
+TEST(SigconvEndToEndTest, CheckOfAFileSavedWithLfLineEnds) {
+    TempDir dir;
+    dir.Write("VEXA.SIG", "#my signatures\nMine, 55 8B EC 6A FF 68 40 00\n");
+    const vexa_test::ToolRun run = RunTool({"--check", "VEXA.SIG"}, dir.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "VEXA.SIG:1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)\n"
+              "1 line, 0 signatures, 1 error, 0 warnings\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(SigconvEndToEndTest, CheckExitStatuses) {
+    TempDir dir;
+    dir.Write("good.sig", "#fine\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
+    dir.Write("warned.sig", "Mine, 55 8B EC\r\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--check", "good.sig"}, 0, "2 lines, 1 signature, 0 errors, 0 warnings\n", ""},
+        {{"--check", "warned.sig"}, 0,
+         "warned.sig:1: warning: only 3 fixed bytes: it claims unrelated files\n1 line, 1 signature, 0 errors, 1 warning\n",
+         ""},
+        {{"--check", "-"}, 0, "0 lines, 0 signatures, 0 errors, 0 warnings\n", ""},  // standard input is empty
+        {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig\n"},
+        {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .\n"},
+        {{"."}, 1, "", "vexa-sigconv: cannot read .\n"},  // a folder is no database either
+        {{"--check"}, 2, "", "usage: vexa-sigconv"},
+        {{"--check", "good.sig", "warned.sig"}, 2, "", "usage: vexa-sigconv"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_EQ(run.out, c.out) << shown;
+        EXPECT_EQ(run.err.compare(0, std::string(c.err).size(), c.err), 0) << shown << "\n" << run.err;
+    }
+}
+
+TEST(SigconvEndToEndTest, ConversionCommandLine) {
+    TempDir dir;
+    dir.Write("userdb.txt", "[Packer 1.0]\r\nsignature = 60 E8 00 00 00 00 5D 81\r\nep_only = true\r\n"
+                            "[Elsewhere]\r\nsignature = 55 8B\r\nep_only = false\r\n");
+    const vexa_test::ToolRun run = RunTool({"userdb.txt"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("Packer 1.0, 60 E8 00 00 00 00 5D 81\r\n") != std::string::npos, true) << run.out;
+    EXPECT_EQ(run.err, "vexa-sigconv: converted 1, loosened 0, skipped 1 (ep_only false 1, malformed 0)\n");
+    const vexa_test::ToolRun empty = RunTool({"-"}, dir.path);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.err, "vexa-sigconv: converted 0, loosened 0, skipped 0 (ep_only false 0, malformed 0)\n");
+    EXPECT_EQ(RunTool({"missing.txt"}, dir.path).status, 1);
+    EXPECT_EQ(RunTool({"a", "b"}, dir.path).status, 2);
+    EXPECT_EQ(RunTool({"--bogus"}, dir.path).status, 2);
+    const vexa_test::ToolRun help = RunTool({"--help"}, dir.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("at CR and at CR LF, never at a lone LF"), std::string::npos) << help.out;
+}
+
+}  // namespace

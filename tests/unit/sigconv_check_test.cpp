@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sigconv/check.h"
+
+namespace vexa {
+namespace {
+
+// The findings of a file as "LINE: error|warning: text" lines.
+std::vector<std::string> Findings(const std::string& file) {
+    std::vector<std::string> shown;
+    for (const Finding& f : CheckSignatureFile(file).findings) {
+        shown.push_back(std::to_string(f.line) + (f.error ? ": error: " : ": warning: ") + f.text);
+    }
+    return shown;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(SignatureCheckTest, EachLineGetsTheFindingsOfItsTraps) {
+    const struct {
+        const char* line;
+        Lines findings;
+    } cases[] = {
+        // Good lines, comments and empty lines: nothing at all.
+        {"Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1", {}},
+        {"Lower case, 55 8b ec 6a ff 68 ?? ?? ?? ?? 68 4e", {}},
+        {"Every wildcard form, 55 8B EC 6A FF 68 40 00 ? * ** ?* ??* ?** ??**", {}},
+        {"   Spaces around,   55 8B EC 6A FF 68 40 00   ", {}},
+        {"#comment, 0x55", {}},
+        {"   #comment after spaces", {}},
+        {"", {}},
+        {"      ", {}},
+        // Errors.
+        {"Hex prefix, 0x55 8B EC 6A FF 68 40 00 10",
+         {"1: error: token 1 \"0x55\" holds \"x\", not a hexadecimal digit: it reads as 00h"}},
+        {"Letter O, 55 8B EC 6A FF 68 40 O0 10",
+         {"1: error: token 8 \"O0\" holds \"O\", not a hexadecimal digit: it reads as 00h"}},
+        {"Trailing letter, E8Z 8B EC 6A FF 68 40 00 10",
+         {"1: error: token 1 \"E8Z\" holds \"Z\", not a hexadecimal digit: it reads as E8h"}},
+        {"Three marks, 55 8B EC 6A FF 68 40 00 ???",
+         {"1: error: token 9 \"???\" holds \"?\", not a hexadecimal digit: it reads as 00h"}},
+        {"Tab, 55\t8B EC 6A FF 68 40 00 10",
+         {"1: error: token 1 \"55\\x098B\": a tab does not separate tokens; it is one token that reads as 55h"}},
+        {"\t#tab before the mark, 55 8B EC 6A FF 68 40 00 10", {"1: warning: the name holds the control byte 09h, which "
+                                                                  "reaches the terminal raw"}},
+        // Warnings.
+        {"One digit, 5 8B EC 6A FF 68 40 00 10", {"1: warning: token 1 \"5\" has 1 digit: it reads as 05h"}},
+        {"Four digits, FFFF 8B EC 6A FF 68 40 00 10", {"1: warning: token 1 \"FFFF\" has 4 digits: it reads as FFh"}},
+        {"Two spaces, 55  8B EC 6A FF 68 40 00 10", {"1: warning: empty token 2 (two spaces) is a wildcard"}},
+        {"55 8B EC 6A FF 68 40 00 10 20",
+         {"1: warning: no comma: the whole line is both the name and the byte list"}},
+        {", 55 8B EC 6A FF 68 40 00 10", {"1: warning: the name is empty"}},
+        {"Escape \x1B[31m, 55 8B EC 6A FF 68 40 00 10",
+         {"1: warning: the name holds the control byte 1Bh, which reaches the terminal raw"}},
+        {"Long, 55 8B EC 6A FF 68 40 00 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??",
+         {"1: warning: 34 tokens: the 2 past 32 count without being compared"}},
+        {"Few, 55 8B EC ?? ?? 6A", {"1: warning: only 4 fixed bytes: it claims unrelated files"}},
+        {"One, 55", {"1: warning: only 1 fixed byte: it claims unrelated files"}},
+        {"Wild, ?? ?? ??", {"1: warning: only wildcards: it scores 3 for any code"}},
+        {"Empty list,", {"1: warning: only wildcards: it scores 1 for any code"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Findings(c.line), c.findings) << c.line;
+        EXPECT_EQ(Findings(std::string(c.line) + "\r\n"), c.findings) << c.line;
+    }
+}
+
+TEST(SignatureCheckTest, WholeFileTraps) {
+    // Saved with LF line ends: one line, whatever it holds.
+    EXPECT_EQ(Findings("#Vexa signatures\nA, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\n"),
+              Lines({"1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)"}));
+    // A lone LF among CR LF lines joins two lines.
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\r\n"),
+              Lines({"1: error: a lone LF (0Ah) ends no line: the text after it belongs to this line",
+                     "1: error: token 8 \"00\\x0AB,\" holds \"\\x0A\", not a hexadecimal digit: it reads as 00h"}));
+    // Data after a 1Ah, on the line it stands in or at the start of the next.
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\x1A" "B, 60\r\n"),
+              Lines({"1: error: a 1Ah byte ends the data: the 7 bytes after it are never read"}));
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\r\n\x1A" "B, 60\r\n"),
+              Lines({"2: error: a 1Ah byte ends the data: the 7 bytes after it are never read"}));
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\r\n\x1A"), Lines({}));  // a last 1Ah hides nothing
+}
+
+TEST(SignatureCheckTest, LinesThatCanNeverWin) {
+    const std::string file =
+        "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"          // 1
+        "Same bytes, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"    // 2: as line 1
+        "Narrower, 55 8B EC 6A FF 68 10 20 30 40 68 00\r\n"               // 3: needs more, fewer tokens
+        "Longer, 55 8B EC 6A FF 68 10 20 30 40 68 00 ?? ?? ?? ?? 64\r\n"  // 4: more tokens: may win
+        "Other start, 60 8B EC 6A FF 68 10 20 30 40 68 00\r\n"            // 5: needs another byte
+        "Wild, ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n" // 6
+        "Under wild, 90 90 90 90 90 90 90 90 90\r\n";                  // 7: line 6 matches always
+    const std::string shadowed = " matches wherever it does and scores at least as much";
+    EXPECT_EQ(Findings(file), Lines({"2: warning: never wins: line 1 (\"Wide\")" + shadowed,
+                                     "3: warning: never wins: line 1 (\"Wide\")" + shadowed,
+                                     "6: warning: only wildcards: it scores 18 for any code",
+                                     "7: warning: never wins: line 6 (\"Wild\")" + shadowed}));
+}
+
+TEST(SignatureCheckTest, LinesAreCountedAsTheToolCutsThem) {
+    // CR and CR LF end lines; the summary counts lines and signatures.
+    const FileCheck check = CheckSignatureFile("#c\rA, 5 8B EC 6A FF 68 40 00 10\r\n\r\nB, 55 8B EC 6A FF 68 40 00 1\r");
+    EXPECT_EQ(CheckReport(check, "VEXA.SIG"),
+              "VEXA.SIG:2: warning: token 1 \"5\" has 1 digit: it reads as 05h\n"
+              "VEXA.SIG:4: warning: token 9 \"1\" has 1 digit: it reads as 01h\n"
+              "4 lines, 2 signatures, 0 errors, 2 warnings\n");
+    EXPECT_EQ(CheckReport(CheckSignatureFile(""), "-"), "0 lines, 0 signatures, 0 errors, 0 warnings\n");
+    EXPECT_EQ(CheckReport(CheckSignatureFile("\x1A"), "f"), "0 lines, 0 signatures, 0 errors, 0 warnings\n");
+    EXPECT_EQ(CheckReport(CheckSignatureFile("A, 55\n"), "f"),
+              "f:1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)\n"
+              "1 line, 1 signature, 1 error, 0 warnings\n");
+}
+
+TEST(SignatureCheckTest, ManyLinesThatStartAlikeShadowNothing) {
+    // Lines that all start alike and differ late: each is compared with a
+    // bounded number of earlier lines, and none of them shadows another.
+    std::string file;
+    for (int i = 0; i < 50000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L%d, 55 8B EC 6A FF 68 %02X %02X %02X 00 ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n", i,
+                      i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF);
+        file += line;
+    }
+    const FileCheck check = CheckSignatureFile(file);
+    EXPECT_EQ(check.lines, 50000u);
+    EXPECT_EQ(check.errors, 0u);
+    EXPECT_EQ(check.warnings, 0u);
+}
+
+}  // namespace
+}  // namespace vexa
