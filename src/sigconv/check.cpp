@@ -49,14 +49,14 @@ struct Shape {
     std::uint32_t fixed = 0;  // bit j: position j + 1 holds a byte token
     std::uint64_t count = 0;
     std::uint64_t line = 0;
-    std::string name;  // the start of it, for the message
+    std::string_view name;  // in the checked text, for the message
 };
 
-Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line) {
+Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line, std::string_view name) {
     Shape shape;
     shape.count = parsed.TokenCount;
     shape.line = line;
-    shape.name = parsed.Name.substr(0, 60);
+    shape.name = name;
     const std::uint64_t compared = parsed.TokenCount < kCodeDumpSize ? parsed.TokenCount : kCodeDumpSize;
     for (std::size_t j = 0; j < compared; ++j) {
         if (parsed.Tokens[j].wildcard) continue;
@@ -67,11 +67,11 @@ Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line) {
 }
 
 std::string FixedKey(const Shape& shape) {
+    // The positions as four bytes, then the fixed bytes in order.
     std::string key;
-    key.reserve(2 * kCodeDumpSize);
+    for (std::size_t k = 0; k < 4; ++k) key += static_cast<char>(shape.fixed >> (8 * k) & 0xFFu);
     for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
-        key += (shape.fixed >> j & 1u) != 0 ? static_cast<char>(shape.bytes[j]) : '\0';
-        key += (shape.fixed >> j & 1u) != 0 ? '1' : '0';
+        if ((shape.fixed >> j & 1u) != 0) key += static_cast<char>(shape.bytes[j]);
     }
     return key;
 }
@@ -133,7 +133,11 @@ void AddShape(ShadowIndex& index, const Shape& shape) {
 
 void Add(FileCheck& check, std::uint64_t line, bool error, std::string text) {
     (error ? check.errors : check.warnings) += 1;
-    check.findings.push_back(Finding{line, error, std::move(text)});
+    if (check.sink) {
+        check.sink(Finding{line, error, std::move(text)});
+    } else {
+        check.findings.push_back(Finding{line, error, std::move(text)});
+    }
 }
 
 std::size_t HexRun(std::string_view token) {
@@ -202,7 +206,7 @@ void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::st
             std::to_string(parsed->TokenCount) + " tokens: the " + std::to_string(parsed->TokenCount - kCodeDumpSize) +
                 " past 32 count without being compared");
     }
-    const Shape shape = ShapeOf(*parsed, line);
+    const Shape shape = ShapeOf(*parsed, line, name);
     std::size_t fixed = 0;
     for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
     if (fixed == 0) {
@@ -225,6 +229,11 @@ void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::st
 
 FileCheck CheckSignatureFile(std::string_view data) {
     FileCheck check;
+    CheckSignatureFile(data, check);
+    return check;
+}
+
+void CheckSignatureFile(std::string_view data, FileCheck& check) {
     const std::size_t ctrl_z = data.find('\x1A');
     const std::string_view read = data.substr(0, ctrl_z);
     const bool one_line_file = read.find('\r') == std::string_view::npos && read.find('\n') != std::string_view::npos;
@@ -251,20 +260,24 @@ FileCheck CheckSignatureFile(std::string_view data) {
             "a 1Ah byte ends the data: the " + std::to_string(data.size() - ctrl_z - 1) +
                 " bytes after it are never read");
     }
-    return check;
+}
+
+std::string FindingLine(const Finding& finding, std::string_view file) {
+    return std::string(file) + ":" + std::to_string(finding.line) + (finding.error ? ": error: " : ": warning: ") +
+           finding.text + "\n";
 }
 
 std::string CheckReport(const FileCheck& check, std::string_view file) {
     std::string report;
-    for (const Finding& finding : check.findings) {
-        report += std::string(file) + ":" + std::to_string(finding.line) + (finding.error ? ": error: " : ": warning: ") +
-                  finding.text + "\n";
-    }
-    report += std::to_string(check.lines) + (check.lines == 1 ? " line, " : " lines, ") +
+    for (const Finding& finding : check.findings) report += FindingLine(finding, file);
+    return report + CheckSummary(check);
+}
+
+std::string CheckSummary(const FileCheck& check) {
+    return std::to_string(check.lines) + (check.lines == 1 ? " line, " : " lines, ") +
               std::to_string(check.signatures) + (check.signatures == 1 ? " signature, " : " signatures, ") +
               std::to_string(check.errors) + (check.errors == 1 ? " error, " : " errors, ") +
               std::to_string(check.warnings) + (check.warnings == 1 ? " warning\n" : " warnings\n");
-    return report;
 }
 
 }  // namespace vexa

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct Finding {
 };
 
 struct FileCheck {
+    // With a sink set, each finding goes to it as it is found instead of
+    // into `findings`, so that a file of millions of lines needs no list.
+    std::function<void(const Finding&)> sink;
     std::vector<Finding> findings;
     std::uint64_t lines = 0;
     std::uint64_t signatures = 0;
@@ -30,8 +34,15 @@ struct FileCheck {
 };
 
 FileCheck CheckSignatureFile(std::string_view data);
+void CheckSignatureFile(std::string_view data, FileCheck& check);
 
-// "FILE:LINE: error: text" lines, then the summary line.
+// One finding as "FILE:LINE: error: text" with its line end.
+std::string FindingLine(const Finding& finding, std::string_view file);
+
+// The summary line, with its line end.
+std::string CheckSummary(const FileCheck& check);
+
+// The findings held in `check`, then the summary line.
 std::string CheckReport(const FileCheck& check, std::string_view file);
 
 }  // namespace vexa

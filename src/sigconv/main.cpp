@@ -53,9 +53,15 @@ int Check(const std::string& name) {
         std::cerr << "vexa-sigconv: cannot read " << name << "\n";
         return 2;
     }
-    const vexa::FileCheck check = vexa::CheckSignatureFile(text);
-    const std::string report = vexa::CheckReport(check, name == "-" ? "<stdin>" : name);
-    std::fwrite(report.data(), 1, report.size(), stdout);
+    const std::string shown = name == "-" ? "<stdin>" : name;
+    vexa::FileCheck check;
+    check.sink = [&](const vexa::Finding& finding) {
+        const std::string line = vexa::FindingLine(finding, shown);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    };
+    vexa::CheckSignatureFile(text, check);
+    const std::string summary = vexa::CheckSummary(check);
+    std::fwrite(summary.data(), 1, summary.size(), stdout);
     std::fflush(stdout);
     return check.errors > 0 ? 1 : 0;
 }
