@@ -10,7 +10,7 @@
 #include "capture.h"
 #include "image/sections.h"
 #include "report/report.h"
-#include "run/output.h"
+#include "output/output.h"
 #include "signature/block_marks.h"
 #include "signature/signature.h"
 

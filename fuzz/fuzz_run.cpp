@@ -13,7 +13,7 @@
 
 #include "fuzz_input.h"
 #include "sigconv/check.h"
-#include "run/output.h"
+#include "output/output.h"
 #include "run/run.h"
 #include "signature/signature.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexa {
 
@@ -24,6 +25,11 @@ void PrepareOutput();
 // The text that follows the program's own name on the command line.
 std::string ArgumentText(int argc, char** argv);
 
+// The argument text cut from a raw command line that begins with the
+// program's own name: a quoted name up to its closing quote, any other up
+// to the first space or control byte, then the spaces after it.
+std::string CutArgumentText(std::string_view command_line);
+
 // Writes bytes to standard output exactly as given. False when the write
 // failed or was short; the caller decides what that means.
 [[nodiscard]] bool WriteStandardOutput(const char* data, std::size_t size);
@@ -32,6 +38,10 @@ std::string ArgumentText(int argc, char** argv);
 // a plain file: not a directory, not hidden or system where the platform
 // has such marks, and not "." or "..".
 [[nodiscard]] bool HasPlainEntry(const std::string& name);
+
+// The existence test for a file name, of the image and of the signature
+// file alike: true when `name` names at least one plain file.
+[[nodiscard]] inline bool FileExists(const std::string& name) { return HasPlainEntry(name); }
 
 // Opens an existing regular file for reading only. Refuses directories,
 // devices, pipes and sockets without blocking. False leaves nothing open.

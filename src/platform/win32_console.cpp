@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "run/run.h"
 
 namespace vexa {
 namespace {

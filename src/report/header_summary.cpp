@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "report/report.h"
-#include "run/format.h"
+#include "output/format.h"
 
 namespace vexa {
 namespace {

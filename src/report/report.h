@@ -9,7 +9,7 @@
 #include "image/headers.h"
 #include "image/input_file.h"
 #include "image/sections.h"
-#include "run/output.h"
+#include "output/output.h"
 
 namespace vexa {
 

@@ -2,7 +2,7 @@
 
 #include "image/little_endian.h"
 #include "report/report.h"
-#include "run/format.h"
+#include "output/format.h"
 
 namespace vexa {
 namespace {

@@ -3,6 +3,7 @@
 #include "image/headers.h"
 #include "image/input_file.h"
 #include "image/sections.h"
+#include "platform/platform.h"
 #include "report/report.h"
 #include "signature/signature.h"
 

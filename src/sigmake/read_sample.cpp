@@ -3,6 +3,7 @@
 #include "image/input_file.h"
 #include "image/little_endian.h"
 #include "image/sections.h"
+#include "platform/platform.h"
 #include "run/run.h"
 #include "sigmake/sigmake.h"
 

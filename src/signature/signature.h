@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "report/report.h"
-#include "run/output.h"
+#include "output/output.h"
 
 namespace vexa {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "run/run.h"
 
 namespace vexa {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/output.h"
+#include "output/output.h"
 
 namespace vexa_test {
 

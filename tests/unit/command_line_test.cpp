@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "run/run.h"
 
 namespace vexa {

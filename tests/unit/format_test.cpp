@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/format.h"
+#include "output/format.h"
 
 namespace vexa {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "run/output.h"
+#include "output/output.h"
 
 namespace vexa {
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "image/input_file.h"
+#include "platform/platform.h"
 #include "run/run.h"
 #include "temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "run/output.h"
+#include "output/output.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "run/format.h"
+#include "output/format.h"
 
 namespace vexa {
 namespace {
