@@ -30,7 +30,7 @@ ImageLayout TypicalLayout() {
     }
     layout.file_length = 1 << 20;
     layout.patches = {{0x640, vexa_test::HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
-                                                "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
+                                                  "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
     return layout;
 }
 
@@ -54,14 +54,16 @@ const char kMatchingLine[] = "Example Compiler 6, 55 8B EC 6A FF 68 ?? ?? ?? ?? 
 // 18 to 68 tokens (28 in the middle): 115 bytes a line in the middle, 151 on
 // average. These come to about 137 on average.
 std::string SignatureLine(unsigned i) {
-    static const char* const makers[] = {"", " -> Someone", " -> Someone Software", " [DLL] -> Someone Software House"};
+    static const char* const makers[] = {"", " -> Someone", " -> Someone Software",
+                                         " [DLL] -> Someone Software House"};
     static const unsigned token_counts[] = {18, 22, 25, 28, 28, 30, 40, 57, 68};
     static const char* const filler[] = {"8B", "45", "??", "89", "00", "FF", "15", "??", "E8", "C3"};
-    std::string line = "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + makers[i % 4] + ", " +
-                       kHeads[i % 6];
+    std::string line = "Packer " + std::to_string(i % 997) + "." + std::to_string(i % 13) + makers[i % 4] +
+                       ", " + kHeads[i % 6];
     unsigned tokens = 0;
     for (const char* p = kHeads[i % 6]; *p != '\0'; ++p) tokens += *p == ' ' ? 1 : 0;
-    for (unsigned k = tokens + 1; k < token_counts[(i / 7) % 9]; ++k) line += std::string(" ") + filler[(i + k) % 10];
+    for (unsigned k = tokens + 1; k < token_counts[(i / 7) % 9]; ++k)
+        line += std::string(" ") + filler[(i + k) % 10];
     return line + "\r\n";
 }
 
@@ -78,7 +80,8 @@ bool WriteLargeSignatureFile(const std::filesystem::path& path, std::string (*li
     for (unsigned i = 0; block.size() < (4u << 20); ++i) block += line(i);
     FILE* sig = std::fopen(path.string().c_str(), "wb");
     if (sig == nullptr) return false;
-    for (std::int64_t written = 0; written < (1LL << 30); written += static_cast<std::int64_t>(block.size())) {
+    for (std::int64_t written = 0; written < (1LL << 30);
+         written += static_cast<std::int64_t>(block.size())) {
         std::fwrite(block.data(), 1, block.size(), sig);
     }
     std::fputs(kMatchingLine, sig);

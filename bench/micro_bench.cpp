@@ -9,8 +9,8 @@
 
 #include "capture.h"
 #include "image/sections.h"
-#include "report/report.h"
 #include "output/output.h"
+#include "report/report.h"
 #include "signature/block_marks.h"
 #include "signature/signature.h"
 
@@ -47,12 +47,14 @@ void BM_IdentifyCodeDump(benchmark::State& state) {
     std::filesystem::current_path(folder);
     const vexa::CodeDump code = TypicalCode();
     for (auto _ : state) {
-        std::string out = vexa_test::Captured([&](vexa::Output& output) { vexa::IdentifyCodeDump(output, code); });
+        std::string out =
+            vexa_test::Captured([&](vexa::Output& output) { vexa::IdentifyCodeDump(output, code); });
         benchmark::DoNotOptimize(out);
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_IdentifyCodeDump)->Arg(4000)->Arg(100000);
 
@@ -79,7 +81,8 @@ void BM_ScanSignatureLines(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(best);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ScanSignatureLines);
 
@@ -98,10 +101,12 @@ void BM_MarkBlock(benchmark::State& state) {
     vexa::BlockMarks marks;
     vexa::PrepareBlockMarks(marks, text.size());
     for (auto _ : state) {
-        vexa::MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), markers[which]);
+        vexa::MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                            markers[which]);
         benchmark::DoNotOptimize(marks.usable);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_MarkBlock)->Arg(0)->Arg(1)->Arg(2);
 
@@ -113,11 +118,13 @@ void BM_SectionRows(benchmark::State& state) {
         table[i].bytes[0] = '.';
         table[i].bytes[1] = 's';
         for (int f = 1; f < 5; ++f) {
-            for (int k = 0; k < 4; ++k) table[i].bytes[4 + 4 * f + k] = static_cast<std::uint8_t>(values[f] >> (8 * k));
+            for (int k = 0; k < 4; ++k)
+                table[i].bytes[4 + 4 * f + k] = static_cast<std::uint8_t>(values[f] >> (8 * k));
         }
     }
     for (auto _ : state) {
-        std::string out = vexa_test::Captured([&](vexa::Output& output) { vexa::WriteSectionListing(output, table); });
+        std::string out =
+            vexa_test::Captured([&](vexa::Output& output) { vexa::WriteSectionListing(output, table); });
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "sigconv/check.h"
 #include "output/output.h"
 #include "run/run.h"
+#include "sigconv/check.h"
 #include "signature/signature.h"
 
 namespace {
@@ -43,10 +43,10 @@ void CheckOutput(const std::string& out, int result) {
     Require(result == 0 || result == 1, "the result code is 0 or 1");
     const std::string_view rest = std::string_view(out).substr(banner.size());
     if (result == 1) {
-        const char* messages[] = {"Usage: Vexa <filename>\r\n", "* Error: File not found!\r\n",
-                                  "* Error: unable to open file!\r\n",
-                                  "* Error: file too short to be a valid PE!\r\n",
-                                  "* Error: file is not an EXE!\r\n", "* Error: file is not a PE!\r\n"};
+        const char* messages[] = {
+            "Usage: Vexa <filename>\r\n",        "* Error: File not found!\r\n",
+            "* Error: unable to open file!\r\n", "* Error: file too short to be a valid PE!\r\n",
+            "* Error: file is not an EXE!\r\n",  "* Error: file is not a PE!\r\n"};
         bool known = false;
         for (const char* m : messages) known = known || rest == m;
         Require(known, "a failed run ends after exactly four lines");
@@ -77,7 +77,8 @@ vexa::CodeDump ShownCode(const std::string& out) {
 // The final line by the plainest reading of the signature file: whole lines
 // cut by the line-end rules, each parsed completely, scored in order.
 std::string ReferenceFinalLine(std::string_view file, bool present, const vexa::CodeDump& code,
-                               std::uint64_t* line_count = nullptr, std::uint64_t* signature_count = nullptr) {
+                               std::uint64_t* line_count = nullptr,
+                               std::uint64_t* signature_count = nullptr) {
     std::string best = "Unknow!";
     std::uint64_t best_count = 0;
     vexa::SignaturePattern pattern;
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == 0) {
         const std::string expected =
             ReferenceFinalLine(input.signatures, input.has_signatures, ShownCode(out));
-        Require(out.size() >= expected.size() && out.compare(out.size() - expected.size(), expected.size(), expected) == 0,
+        Require(out.size() >= expected.size() &&
+                    out.compare(out.size() - expected.size(), expected.size(), expected) == 0,
                 "the identification agrees with a plain whole-line reading of the signature file");
     }
     if (input.has_signatures) CheckChecker(input.signatures);

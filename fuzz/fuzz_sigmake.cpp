@@ -50,9 +50,11 @@ void CheckLines(const std::vector<vexa::DerivedLine>& lines, const std::vector<v
         const std::size_t fixed = vexa::CountOfKind(line.code, vexa::TokenKind::Fixed);
         Require(tokens <= vexa::kCodeDumpSize, "a line has at most 32 tokens");
         Require(fixed + vexa::CountOfKind(line.code, vexa::TokenKind::Operand) +
-                        vexa::CountOfKind(line.code, vexa::TokenKind::Disagree) == tokens,
+                        vexa::CountOfKind(line.code, vexa::TokenKind::Disagree) ==
+                    tokens,
                 "every token is fixed, an operand or a disagreement");
-        Require(tokens == 0 || line.code.kind[tokens - 1] == vexa::TokenKind::Fixed, "a line ends in a fixed byte");
+        Require(tokens == 0 || line.code.kind[tokens - 1] == vexa::TokenKind::Fixed,
+                "a line ends in a fixed byte");
         Require(line.kept == (fixed >= min_fixed && fixed > 0), "a line is kept exactly when fixed enough");
         for (const std::size_t member : line.members) {
             Require(member < samples.size() && !seen[member], "every sample is in one cluster");
@@ -83,7 +85,8 @@ void CheckLines(const std::vector<vexa::DerivedLine>& lines, const std::vector<v
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-sigmake-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-sigmake-fuzz-XXXXXX";
     Require(mkdtemp(&pattern[0]) != nullptr, "a temporary directory can be made");
     Require(chdir(pattern.c_str()) == 0, "the temporary directory can be entered");
     return 0;
@@ -95,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     while (samples.size() < kMostSamples && start <= all.size()) {
         const std::size_t at = all.find(kSampleSeparator, start);
-        const std::string_view piece = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        const std::string_view piece =
+            all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
         const std::string name = "sample" + std::to_string(samples.size()) + ".exe";
         WriteWhole(name, piece);
         vexa::Sample sample;

@@ -35,8 +35,10 @@ const char kSignatureForms[] =
     "Digits, 7 123 FFFF E8Z ZZ\r\n"
     "Lone LF, 55\n8B\r"
     "CR only, 55 8B EC\r"
-    "Forty, ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n"
-    "Cut, 55 8B\x1A" "EC\r\n";
+    "Forty, ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? "
+    "?? ?? ?? ?? ?? ?? ?? ??\r\n"
+    "Cut, 55 8B\x1A"
+    "EC\r\n";
 
 bool g_cases = false;
 
@@ -89,8 +91,9 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         "48 83 EC 28 48 8B 05 F5 2F 00 00 C7 00 00 00 00 00 E8 4A 01 00 00 E8 35 FC FF FF 90 90 48 83 C4",
         "48 83 EC 28 48 8B 05 15 4F 00 00 C7 00 01 00 00 00 E8 6A 02 00 00 E8 55 FB FF FF 90 90 48 83 C4",
         "48 B8 00 10 00 40 01 00 00 00 FF E0 48 8D 0D 00 01 00 00 E9 00 00 00 00"};
-    const char* arm64[] = {"FD 7B BF A9 FD 03 00 91 00 00 00 90 00 40 00 91 05 00 00 94 40 00 00 54 FD 7B C1 A8 C0 03 5F D6",
-                           "FD 7B BF A9 FD 03 00 91 20 00 00 90 00 80 01 91 15 00 00 94 60 00 00 54 FD 7B C1 A8 C0 03 5F D6"};
+    const char* arm64[] = {
+        "FD 7B BF A9 FD 03 00 91 00 00 00 90 00 40 00 91 05 00 00 94 40 00 00 54 FD 7B C1 A8 C0 03 5F D6",
+        "FD 7B BF A9 FD 03 00 91 20 00 00 90 00 80 01 91 15 00 00 94 60 00 00 54 FD 7B C1 A8 C0 03 5F D6"};
     std::ofstream(folder / "x86-builds", std::ios::binary)
         << Samples({SampleImage(0x14C, x86[0], false), SampleImage(0x14C, x86[1], false),
                     SampleImage(0x14C, x86[2], false), SampleImage(0x14C, x86[3], false)});
@@ -144,7 +147,8 @@ int main(int argc, char** argv) {
 
     ImageLayout many;
     for (std::uint32_t i = 0; i < 300; ++i) {
-        many.sections.push_back({".s" + std::to_string(i), 0x1800, 0x1000 * (i + 1), 0x200, 0x400 + 0x100 * i});
+        many.sections.push_back(
+            {".s" + std::to_string(i), 0x1800, 0x1000 * (i + 1), 0x200, 0x400 + 0x100 * i});
     }
     Write(folder, "many-sections", vexa_fuzz::JoinInput(vexa_test::BuildImage(many), "A, 00\r\n"));
 
@@ -152,7 +156,8 @@ int main(int argc, char** argv) {
         ImageLayout odd;
         odd.SizeOfOptionalHeader = optional;
         odd.sections = {{".text", 0x100, 0x1000, 0x200, 0x200}, {".data", 0x100, 0x1000, 0x200, 0x300}};
-        Write(folder, "optional-" + std::to_string(optional), vexa_fuzz::JoinInput(vexa_test::BuildImage(odd), kSignatureForms));
+        Write(folder, "optional-" + std::to_string(optional),
+              vexa_fuzz::JoinInput(vexa_test::BuildImage(odd), kSignatureForms));
     }
 
     ImageLayout cut;

@@ -27,7 +27,7 @@ constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kOffsetDataDirectory = 120;
 constexpr std::size_t kDataDirectoryEntrySize = 8;
 
-constexpr std::uint16_t kDosMagic = 0x5A4D;       // "MZ"
+constexpr std::uint16_t kDosMagic = 0x5A4D;         // "MZ"
 constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 
 }  // namespace
@@ -52,9 +52,7 @@ std::uint32_t BaseOfCode(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(),
 std::uint32_t SectionAlignment(const PeHeader& pe) {
     return LoadU32Le(pe.bytes.data(), kOffsetSectionAlignment);
 }
-std::uint32_t FileAlignment(const PeHeader& pe) {
-    return LoadU32Le(pe.bytes.data(), kOffsetFileAlignment);
-}
+std::uint32_t FileAlignment(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(), kOffsetFileAlignment); }
 std::uint16_t Subsystem(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetSubsystem); }
 std::uint16_t Magic(const PeHeader& pe) { return LoadU16Le(pe.bytes.data(), kOffsetMagic); }
 std::uint64_t ImageBase(const PeHeader& pe) {

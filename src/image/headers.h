@@ -10,8 +10,8 @@
 
 namespace vexa {
 
-constexpr std::size_t kDosHeaderSize = 64;   // IMAGE_DOS_HEADER
-constexpr std::size_t kPeHeaderSize = 248;   // IMAGE_NT_HEADERS32
+constexpr std::size_t kDosHeaderSize = 64;  // IMAGE_DOS_HEADER
+constexpr std::size_t kPeHeaderSize = 248;  // IMAGE_NT_HEADERS32
 constexpr std::size_t kDataDirectoryCount = 16;
 
 struct DosHeader {

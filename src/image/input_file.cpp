@@ -36,8 +36,7 @@ void ReadImageBytes(InputFile& image, std::uint8_t* buffer, std::size_t size) {
     image.position += got;
 }
 
-void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer,
-                      std::size_t size) {
+void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer, std::size_t size) {
     if (!SetImagePosition(image, position)) return;
     ReadImageBytes(image, buffer, size);
 }

@@ -12,7 +12,7 @@ namespace vexa {
 
 struct InputFile {
     PlatformFile file;
-    std::int64_t position = 1;  // 1-based position of the next read
+    std::int64_t position = 1;          // 1-based position of the next read
     std::vector<std::uint8_t> scratch;  // reads land here first, so a failed read changes nothing
 
     InputFile() = default;
@@ -40,8 +40,7 @@ void ReadImageBytes(InputFile& image, std::uint8_t* buffer, std::size_t size);
 
 // As ReadImageBytes after SetImagePosition; a position below 1 refuses the
 // whole call and the buffer keeps its contents.
-void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer,
-                      std::size_t size);
+void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer, std::size_t size);
 
 void CloseImage(InputFile& image);
 

@@ -22,8 +22,8 @@ std::string Name(const SectionEntry& entry) {
 }
 
 std::int64_t SectionEntryPosition(const DosHeader& dos, const PeHeader& pe, std::uint32_t index) {
-    return static_cast<std::int64_t>(e_lfanew(dos)) + kOptionalHeaderOffset + 1 +
-           SizeOfOptionalHeader(pe) + static_cast<std::int64_t>(kSectionEntrySize) * index;
+    return static_cast<std::int64_t>(e_lfanew(dos)) + kOptionalHeaderOffset + 1 + SizeOfOptionalHeader(pe) +
+           static_cast<std::int64_t>(kSectionEntrySize) * index;
 }
 
 SectionTable ReadSectionTable(InputFile& image, const DosHeader& dos, const PeHeader& pe) {

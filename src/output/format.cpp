@@ -97,8 +97,7 @@ std::string DecimalText(std::int64_t n) {
     // The magnitude is taken in unsigned arithmetic so the most negative
     // value has one too.
     const std::uint64_t magnitude =
-        n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n)
-              : static_cast<std::uint64_t>(n);
+        n < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
     return (n < 0 ? "-" : " ") + NaturalDecimalDigits(magnitude);
 }
 

@@ -14,10 +14,10 @@ namespace vexa {
 constexpr std::size_t kOutputBlockSize = 65536;
 
 struct Output {
-    char buffer[kOutputBlockSize];    // bytes not yet handed on
+    char buffer[kOutputBlockSize];  // bytes not yet handed on
     std::size_t used = 0;
-    std::string* capture = nullptr;   // when set, the bytes go here instead of stdout
-    bool failed = false;              // a write failed: the rest is dropped silently
+    std::string* capture = nullptr;  // when set, the bytes go here instead of stdout
+    bool failed = false;             // a write failed: the rest is dropped silently
 };
 
 void FlushOutput(Output& out);

@@ -45,8 +45,7 @@ std::string CutArgumentText(std::string_view command_line);
 
 // Opens an existing regular file for reading only. Refuses directories,
 // devices, pipes and sockets without blocking. False leaves nothing open.
-[[nodiscard]] bool OpenFileForReading(const std::string& name, FileSharing sharing,
-                                      PlatformFile& file);
+[[nodiscard]] bool OpenFileForReading(const std::string& name, FileSharing sharing, PlatformFile& file);
 
 // The file's length in bytes now, or -1 when the platform cannot tell.
 [[nodiscard]] std::int64_t FileLength(const PlatformFile& file);
@@ -54,8 +53,8 @@ std::string CutArgumentText(std::string_view command_line);
 // Reads up to `size` bytes at the 0-based `offset`, retrying short reads.
 // Gives the number of bytes read (fewer only at the end of the file), or -1
 // when the platform reports the read as failed.
-[[nodiscard]] std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset,
-                                      std::uint8_t* buffer, std::size_t size);
+[[nodiscard]] std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
+                                      std::size_t size);
 
 void CloseFile(PlatformFile& file);
 

@@ -1,9 +1,9 @@
 // Command line and standard output on POSIX systems.
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include "platform/platform.h"
 
@@ -42,7 +42,8 @@ bool WriteStandardOutput(const char* data, std::size_t size) {
             // it takes bytes again rather than lose the rest of the report.
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
-                if (poll(&ready, 1, -1) >= 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) continue;
+                if (poll(&ready, 1, -1) >= 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0)
+                    continue;
             }
             return false;
         }

@@ -1,9 +1,9 @@
 // Files and directory search on POSIX systems.
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstring>
 #include <string_view>

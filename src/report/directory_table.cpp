@@ -1,15 +1,27 @@
 #include "image/little_endian.h"
-#include "report/report.h"
 #include "output/format.h"
+#include "report/report.h"
 
 namespace vexa {
 namespace {
 
 constexpr const char* kDirectoryNames[kDataDirectoryCount] = {
-    "Export Table",      "Import Table",      "Resource Table",       "Exception Table",
-    "Certificate Table", "Base Reloc. Table", "Debug",                "Copyright",
-    "Global Ptr",        "TLS Table",         "Load Config Table",    "Bound Import",
-    "Import Address Table", "Delay Import Desc.", "Runtime Header",    "Reserved!",
+    "Export Table",
+    "Import Table",
+    "Resource Table",
+    "Exception Table",
+    "Certificate Table",
+    "Base Reloc. Table",
+    "Debug",
+    "Copyright",
+    "Global Ptr",
+    "TLS Table",
+    "Load Config Table",
+    "Bound Import",
+    "Import Address Table",
+    "Delay Import Desc.",
+    "Runtime Header",
+    "Reserved!",
 };
 
 constexpr std::size_t kDirectoryNameWidth = 20;

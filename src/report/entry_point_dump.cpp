@@ -1,6 +1,6 @@
 #include "image/little_endian.h"
-#include "report/report.h"
 #include "output/format.h"
+#include "report/report.h"
 
 namespace vexa {
 namespace {
@@ -22,8 +22,7 @@ CodeDump ReadCodeDump(InputFile& image, const PeHeader& pe, const SectionTable& 
     return code;
 }
 
-CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe,
-                             const SectionTable& table) {
+CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe, const SectionTable& table) {
     EndLine(out);
     WriteText(out, "Entry Point RVA: " + HexField(AddressOfEntryPoint(pe), 0));
     EndLine(out);

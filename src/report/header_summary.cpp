@@ -1,7 +1,7 @@
 #include <cstddef>
 
-#include "report/report.h"
 #include "output/format.h"
+#include "report/report.h"
 
 namespace vexa {
 namespace {
@@ -12,16 +12,14 @@ struct NamedValue {
 };
 
 constexpr NamedValue kSubsystems[] = {
-    {1, "Native/Driver"}, {2, "Win32 GUI"}, {3, "Win32 Console"},
-    {5, "OS/2 Console"},  {7, "Posix Console"},
+    {1, "Native/Driver"}, {2, "Win32 GUI"}, {3, "Win32 Console"}, {5, "OS/2 Console"}, {7, "Posix Console"},
 };
 
 constexpr NamedValue kMachines[] = {
-    {0x014C, "Intel 386"},     {0x0162, "MIPS R3000"}, {0x0160, "MIPS R3000"},
-    {0x0166, "MIPS R3000"},    {0x0168, "MIPS R10000"}, {0x0169, "MIPS WinCE v2"},
-    {0x0184, "Alpha AXP"},     {0x01F0, "PowerPC"},    {0x01A2, "SH3"},
-    {0x01A4, "SH3e"},          {0x01A6, "SH4"},        {0x01C0, "ARM"},
-    {0x0B00, "IA-64"},         {0x0200, "IA-64"},      {0x8664, "x86-64?"},
+    {0x014C, "Intel 386"},   {0x0162, "MIPS R3000"},    {0x0160, "MIPS R3000"}, {0x0166, "MIPS R3000"},
+    {0x0168, "MIPS R10000"}, {0x0169, "MIPS WinCE v2"}, {0x0184, "Alpha AXP"},  {0x01F0, "PowerPC"},
+    {0x01A2, "SH3"},         {0x01A4, "SH3e"},          {0x01A6, "SH4"},        {0x01C0, "ARM"},
+    {0x0B00, "IA-64"},       {0x0200, "IA-64"},         {0x8664, "x86-64?"},
 };
 
 template <std::size_t N>

@@ -34,7 +34,6 @@ void WriteSectionListing(Output& out, const SectionTable& table);
 CodeDump ReadCodeDump(InputFile& image, const PeHeader& pe, const SectionTable& table);
 
 // Prints the entry point and the code found there, and closes the image.
-CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe,
-                             const SectionTable& table);
+CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe, const SectionTable& table);
 
 }  // namespace vexa

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "image/little_endian.h"
-#include "report/report.h"
 #include "output/format.h"
+#include "report/report.h"
 
 namespace vexa {
 namespace {
@@ -11,9 +11,7 @@ constexpr int kNameColumnWidth = 9;
 constexpr std::int16_t kNumberColumnWidth = 8;
 
 // The end of a range, taken modulo 2^32 and then as a signed value.
-std::int64_t SignedEnd(std::uint32_t start, std::uint32_t size) {
-    return SignedOf(start + size);
-}
+std::int64_t SignedEnd(std::uint32_t start, std::uint32_t size) { return SignedOf(start + size); }
 
 constexpr std::size_t kRowSize = 47;
 
@@ -103,10 +101,10 @@ void WriteSectionListing(Output& out, const SectionTable& table) {
         const SectionEntry& entry = table[i];
         FormatSectionRow(WriteTextInPlace(out, kRowSize), entry);
         if (i > 0) {
-            WriteOverlap(out, "* Virtual address overlap with previous section by",
-                         VirtualAddress(entry), previous_virtual_end);
-            WriteOverlap(out, "* Real address overlap with previous section by",
-                         PointerToRawData(entry), previous_real_end);
+            WriteOverlap(out, "* Virtual address overlap with previous section by", VirtualAddress(entry),
+                         previous_virtual_end);
+            WriteOverlap(out, "* Real address overlap with previous section by", PointerToRawData(entry),
+                         previous_real_end);
         }
         EndLine(out);
         previous_virtual_end = SignedEnd(VirtualAddress(entry), VirtualSize(entry));

@@ -1,5 +1,5 @@
-#include "platform/platform.h"
 #include "output/output.h"
+#include "platform/platform.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {

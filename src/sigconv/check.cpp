@@ -142,7 +142,8 @@ void Add(FileCheck& check, std::uint64_t line, bool error, std::string text) {
 
 std::size_t HexRun(std::string_view token) {
     std::size_t run = 0;
-    while (run < token.size() && kHexDigits.value[static_cast<unsigned char>(token[run])] != kNotAHexDigit) ++run;
+    while (run < token.size() && kHexDigits.value[static_cast<unsigned char>(token[run])] != kNotAHexDigit)
+        ++run;
     return run;
 }
 
@@ -150,22 +151,28 @@ void CheckTokens(FileCheck& check, std::uint64_t line, std::string_view list) {
     std::size_t position = 0, start = 0;
     for (;;) {
         const std::size_t space = list.find(' ', start);
-        const std::string_view token = list.substr(start, space == std::string_view::npos ? space : space - start);
+        const std::string_view token =
+            list.substr(start, space == std::string_view::npos ? space : space - start);
         ++position;
         const auto where = [&] { return "token " + std::to_string(position) + " " + Shown(token); };
         if (token.empty()) {
-            if (!list.empty()) Add(check, line, false, "empty token " + std::to_string(position) + " (two spaces) is a wildcard");
+            if (!list.empty())
+                Add(check, line, false,
+                    "empty token " + std::to_string(position) + " (two spaces) is a wildcard");
         } else if (!IsWildcardToken(token)) {
             const std::size_t run = HexRun(token);
             const auto reads = [&] { return "reads as " + Hex2(TokenByte(token)); };
             if (token.find('\t') != std::string_view::npos) {
-                Add(check, line, true, where() + ": a tab does not separate tokens; it is one token that " + reads());
+                Add(check, line, true,
+                    where() + ": a tab does not separate tokens; it is one token that " + reads());
             } else if (run < token.size()) {
                 Add(check, line, true,
-                    where() + " holds " + Shown(token.substr(run, 1)) + ", not a hexadecimal digit: it " + reads());
+                    where() + " holds " + Shown(token.substr(run, 1)) + ", not a hexadecimal digit: it " +
+                        reads());
             } else if (run != 2) {
                 Add(check, line, false,
-                    where() + " has " + std::to_string(run) + (run == 1 ? " digit" : " digits") + ": it " + reads());
+                    where() + " has " + std::to_string(run) + (run == 1 ? " digit" : " digits") + ": it " +
+                        reads());
             }
         }
         if (space == std::string_view::npos) break;
@@ -173,7 +180,8 @@ void CheckTokens(FileCheck& check, std::uint64_t line, std::string_view list) {
     }
 }
 
-void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::string_view text, bool one_line_file) {
+void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::string_view text,
+               bool one_line_file) {
     const std::optional<SignatureLine> parsed = ParseSignatureLine(text);
     if (!parsed) return;  // empty or a comment
     check.signatures += 1;
@@ -196,21 +204,23 @@ void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::st
     for (const char ch : name) {
         const auto byte = static_cast<unsigned char>(ch);
         if (byte < 0x20 || byte == 0x7F) {
-            Add(check, line, false, "the name holds the control byte " + Hex2(byte) + ", which reaches the terminal raw");
+            Add(check, line, false,
+                "the name holds the control byte " + Hex2(byte) + ", which reaches the terminal raw");
             break;
         }
     }
     CheckTokens(check, line, list);
     if (parsed->TokenCount > kCodeDumpSize) {
         Add(check, line, false,
-            std::to_string(parsed->TokenCount) + " tokens: the " + std::to_string(parsed->TokenCount - kCodeDumpSize) +
-                " past 32 count without being compared");
+            std::to_string(parsed->TokenCount) + " tokens: the " +
+                std::to_string(parsed->TokenCount - kCodeDumpSize) + " past 32 count without being compared");
     }
     const Shape shape = ShapeOf(*parsed, line, name);
     std::size_t fixed = 0;
     for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
     if (fixed == 0) {
-        Add(check, line, false, "only wildcards: it scores " + std::to_string(parsed->TokenCount) + " for any code");
+        Add(check, line, false,
+            "only wildcards: it scores " + std::to_string(parsed->TokenCount) + " for any code");
     } else if (fixed < kCheckMinFixed) {
         Add(check, line, false,
             "only " + std::to_string(fixed) + (fixed == 1 ? " fixed byte" : " fixed bytes") +
@@ -236,9 +246,11 @@ FileCheck CheckSignatureFile(std::string_view data) {
 void CheckSignatureFile(std::string_view data, FileCheck& check) {
     const std::size_t ctrl_z = data.find('\x1A');
     const std::string_view read = data.substr(0, ctrl_z);
-    const bool one_line_file = read.find('\r') == std::string_view::npos && read.find('\n') != std::string_view::npos;
+    const bool one_line_file =
+        read.find('\r') == std::string_view::npos && read.find('\n') != std::string_view::npos;
     if (one_line_file) {
-        Add(check, 1, true, "LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)");
+        Add(check, 1, true,
+            "LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)");
     }
     ShadowIndex index;
     std::size_t pos = 0;
@@ -254,7 +266,8 @@ void CheckSignatureFile(std::string_view data, FileCheck& check) {
     check.lines = line;
     if (ctrl_z != std::string_view::npos && ctrl_z + 1 < data.size()) {
         // The 1Ah stands on the line being read, or starts the next one.
-        const bool starts_line = ctrl_z == 0 || data[ctrl_z - 1] == '\r' || (ctrl_z >= 2 && data[ctrl_z - 1] == '\n' && data[ctrl_z - 2] == '\r');
+        const bool starts_line = ctrl_z == 0 || data[ctrl_z - 1] == '\r' ||
+                                 (ctrl_z >= 2 && data[ctrl_z - 1] == '\n' && data[ctrl_z - 2] == '\r');
         const std::uint64_t at = starts_line ? line + 1 : line;
         Add(check, at, true,
             "a 1Ah byte ends the data: the " + std::to_string(data.size() - ctrl_z - 1) +
@@ -263,8 +276,8 @@ void CheckSignatureFile(std::string_view data, FileCheck& check) {
 }
 
 std::string FindingLine(const Finding& finding, std::string_view file) {
-    return std::string(file) + ":" + std::to_string(finding.line) + (finding.error ? ": error: " : ": warning: ") +
-           finding.text + "\n";
+    return std::string(file) + ":" + std::to_string(finding.line) +
+           (finding.error ? ": error: " : ": warning: ") + finding.text + "\n";
 }
 
 std::string CheckReport(const FileCheck& check, std::string_view file) {
@@ -275,9 +288,9 @@ std::string CheckReport(const FileCheck& check, std::string_view file) {
 
 std::string CheckSummary(const FileCheck& check) {
     return std::to_string(check.lines) + (check.lines == 1 ? " line, " : " lines, ") +
-              std::to_string(check.signatures) + (check.signatures == 1 ? " signature, " : " signatures, ") +
-              std::to_string(check.errors) + (check.errors == 1 ? " error, " : " errors, ") +
-              std::to_string(check.warnings) + (check.warnings == 1 ? " warning\n" : " warnings\n");
+           std::to_string(check.signatures) + (check.signatures == 1 ? " signature, " : " signatures, ") +
+           std::to_string(check.errors) + (check.errors == 1 ? " error, " : " errors, ") +
+           std::to_string(check.warnings) + (check.warnings == 1 ? " warning\n" : " warnings\n");
 }
 
 }  // namespace vexa

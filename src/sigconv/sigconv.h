@@ -9,9 +9,9 @@
 namespace vexa {
 
 struct Conversion {
-    std::string lines;            // the signature file, CR LF line ends
-    std::size_t converted = 0;    // entries written
-    std::size_t loosened = 0;     // of those, entries with nibble wildcards widened to ??
+    std::string lines;                // the signature file, CR LF line ends
+    std::size_t converted = 0;        // entries written
+    std::size_t loosened = 0;         // of those, entries with nibble wildcards widened to ??
     std::size_t not_entry_point = 0;  // skipped: ep_only = false
     std::size_t malformed = 0;        // skipped: missing or unreadable fields
 };

@@ -35,9 +35,7 @@ struct Partner {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-auto OrderKey(const MaskedCode& code) {
-    return std::tie(code.length, code.starts, code.kind, code.bytes);
-}
+auto OrderKey(const MaskedCode& code) { return std::tie(code.length, code.starts, code.kind, code.bytes); }
 
 bool CodeLess(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) < OrderKey(b); }
 bool CodeEqual(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) == OrderKey(b); }
@@ -111,7 +109,8 @@ void MergeClusters(Clustering& state) {
         if (a == kNone) return;
         clusters[a].code = MergeCode(clusters[a].code, clusters[b].code);
         clusters[a].fixed = FixedCount(clusters[a].code);
-        clusters[a].members.insert(clusters[a].members.end(), clusters[b].members.begin(), clusters[b].members.end());
+        clusters[a].members.insert(clusters[a].members.end(), clusters[b].members.begin(),
+                                   clusters[b].members.end());
         std::sort(clusters[a].members.begin(), clusters[a].members.end());
         clusters[b].alive = false;
         clusters[b].members.clear();
@@ -169,7 +168,8 @@ const char* NameProblem(std::string_view name) {
         if (ch == '\x1A') return "a 1Ah byte would end the file";
     }
     if (name.front() == '#') return "a leading \"#\" would make the line a comment";
-    if (name.front() == ' ' || name.back() == ' ') return "leading and trailing spaces are dropped when it is read";
+    if (name.front() == ' ' || name.back() == ' ')
+        return "leading and trailing spaces are dropped when it is read";
     return nullptr;
 }
 

@@ -29,7 +29,8 @@ struct Options {
 };
 
 bool ParseCount(const std::string& text, std::size_t& value) {
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = static_cast<std::size_t>(std::stoul(text));
     return value <= vexa::kCodeDumpSize;
 }
@@ -127,8 +128,8 @@ void CheckAgainst(const std::vector<vexa::DerivedLine>& lines, const std::vector
         ++claimed;
         std::cerr << "vexa-sigmake: would claim " << file << " as " << *name << "\n";
     }
-    std::cerr << "vexa-sigmake: against " << files.size() << " files (" << unread << " not read as PE images): "
-              << claimed << " claimed\n";
+    std::cerr << "vexa-sigmake: against " << files.size() << " files (" << unread
+              << " not read as PE images): " << claimed << " claimed\n";
 }
 
 }  // namespace
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].machine != samples[0].machine) {
             std::cerr << "vexa-sigmake: samples of different machines: " << paths[0] << " is "
-                      << Hex(samples[0].machine) << ", " << paths[i] << " is " << Hex(samples[i].machine) << "\n";
+                      << Hex(samples[0].machine) << ", " << paths[i] << " is " << Hex(samples[i].machine)
+                      << "\n";
             return 1;
         }
     }
@@ -189,8 +191,8 @@ int main(int argc, char** argv) {
     for (const vexa::DerivedLine& line : lines) {
         const std::size_t tokens = vexa::TokenCount(line.code);
         const std::size_t fixed = vexa::CountOfKind(line.code, vexa::TokenKind::Fixed);
-        const std::string counts = std::to_string(line.members.size()) + " samples, " + std::to_string(tokens) +
-                                   " tokens, " + std::to_string(fixed) + " fixed, " +
+        const std::string counts = std::to_string(line.members.size()) + " samples, " +
+                                   std::to_string(tokens) + " tokens, " + std::to_string(fixed) + " fixed, " +
                                    std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Operand)) +
                                    " wildcarded as operands, " +
                                    std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Disagree)) +

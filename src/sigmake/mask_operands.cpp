@@ -13,7 +13,8 @@ constexpr std::uint16_t kMachineAmd64 = 0x8664;
 constexpr std::uint16_t kMachineArm64 = 0xAA64;
 
 void MarkOperand(MaskedCode& code, std::size_t offset, std::size_t size) {
-    for (std::size_t k = offset; k < offset + size && k < kCodeDumpSize; ++k) code.kind[k] = TokenKind::Operand;
+    for (std::size_t k = offset; k < offset + size && k < kCodeDumpSize; ++k)
+        code.kind[k] = TokenKind::Operand;
 }
 
 // The little-endian value of `size` bytes at `offset`, zero-extended.
@@ -49,9 +50,11 @@ void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t a
     if (disp_size > 0) {
         bool rip_relative = false;
         for (std::uint8_t k = 0; k < x86.op_count; ++k) {
-            rip_relative = rip_relative || (x86.operands[k].type == X86_OP_MEM && x86.operands[k].mem.base == X86_REG_RIP);
+            rip_relative = rip_relative ||
+                           (x86.operands[k].type == X86_OP_MEM && x86.operands[k].mem.base == X86_REG_RIP);
         }
-        if (rip_relative || InsideImage(sample, FieldValue(sample.code, at + disp_offset, disp_size), disp_size)) {
+        if (rip_relative ||
+            InsideImage(sample, FieldValue(sample.code, at + disp_offset, disp_size), disp_size)) {
             MarkOperand(code, at + disp_offset, disp_size);
         }
     }
@@ -67,9 +70,7 @@ void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t a
 std::uint32_t Arm64OperandBits(unsigned int id, std::uint32_t word, std::uint32_t& page_registers) {
     const std::uint32_t rd = word & 31u, rn = (word >> 5) & 31u;
     switch (id) {
-        case ARM64_INS_ADRP:
-            page_registers |= 1u << rd;
-            return 0x60FFFFE0u;  // immlo, immhi
+        case ARM64_INS_ADRP: page_registers |= 1u << rd; return 0x60FFFFE0u;  // immlo, immhi
         case ARM64_INS_ADR: return 0x60FFFFE0u;
         case ARM64_INS_B:
         case ARM64_INS_BL:
@@ -84,11 +85,13 @@ std::uint32_t Arm64OperandBits(unsigned int id, std::uint32_t word, std::uint32_
     if ((word & 0x3B000000u) == 0x18000000u) return 0x00FFFFE0u;  // load literal, imm19
     const bool add_immediate = (word & 0x7F800000u) == 0x11000000u;
     const bool unsigned_offset = (word & 0x3B000000u) == 0x39000000u;
-    if ((add_immediate || unsigned_offset) && (page_registers & (1u << rn)) != 0) return 0x003FFC00u;  // imm12
+    if ((add_immediate || unsigned_offset) && (page_registers & (1u << rn)) != 0)
+        return 0x003FFC00u;  // imm12
     return 0;
 }
 
-void MaskArm64Instruction(const cs_insn& insn, std::size_t at, std::uint32_t& page_registers, MaskedCode& code) {
+void MaskArm64Instruction(const cs_insn& insn, std::size_t at, std::uint32_t& page_registers,
+                          MaskedCode& code) {
     const std::uint32_t word = LoadU32Le(code.bytes.data(), at);
     const std::uint32_t bits = Arm64OperandBits(insn.id, word, page_registers);
     for (std::size_t k = 0; k < 4; ++k) {
@@ -144,7 +147,9 @@ MaskedCode MaskOperands(const Sample& sample) {
     }
     csh handle = 0;
     const cs_arch arch = mode == DecodeMode::Arm64 ? CS_ARCH_ARM64 : CS_ARCH_X86;
-    const cs_mode cmode = mode == DecodeMode::X86 ? CS_MODE_32 : mode == DecodeMode::X86_64 ? CS_MODE_64 : CS_MODE_ARM;
+    const cs_mode cmode = mode == DecodeMode::X86      ? CS_MODE_32
+                          : mode == DecodeMode::X86_64 ? CS_MODE_64
+                                                       : CS_MODE_ARM;
     if (cs_open(arch, cmode, &handle) != CS_ERR_OK) return code;
     cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
     cs_insn* insn = cs_malloc(handle);

@@ -23,7 +23,8 @@ std::size_t CodeLength(const InputFile& image, const PeHeader& pe, const Section
     std::int64_t size = SizeOfRawData(section);
     if (VirtualSize(section) != 0 && VirtualSize(section) < size) size = VirtualSize(section);
     std::int64_t left = size - offset;
-    const std::int64_t in_file = ImageLength(image) - (static_cast<std::int64_t>(PointerToRawData(section)) + offset);
+    const std::int64_t in_file =
+        ImageLength(image) - (static_cast<std::int64_t>(PointerToRawData(section)) + offset);
     if (in_file < left) left = in_file;
     if (left <= 0) return 0;
     return left < static_cast<std::int64_t>(kCodeDumpSize) ? static_cast<std::size_t>(left) : kCodeDumpSize;

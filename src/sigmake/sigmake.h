@@ -61,15 +61,15 @@ MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b);
 // The line's tokens: positions up to the last fixed byte.
 std::size_t TokenCount(const MaskedCode& code);
 std::size_t CountOfKind(const MaskedCode& code, TokenKind kind);  // within TokenCount
-std::string TokenText(const MaskedCode& code);  // "55 8B ?? ..."
+std::string TokenText(const MaskedCode& code);                    // "55 8B ?? ..."
 
 constexpr std::size_t kDefaultMinFixed = 8;
 
 struct DerivedLine {
-    std::string name;      // empty for a line left out
+    std::string name;  // empty for a line left out
     MaskedCode code;
     std::vector<std::size_t> members;  // indices of the samples it was made from, ascending
-    bool kept = false;     // at least the minimum of fixed bytes
+    bool kept = false;                 // at least the minimum of fixed bytes
 };
 
 // Clusters the samples by start-up routine and gives one line per cluster:

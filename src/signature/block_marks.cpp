@@ -15,9 +15,7 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::uint8_t kComma = ',';
 
 // Leaves every chunk to the byte-by-byte marking that follows.
-std::size_t MarkChunksPortable(const std::uint8_t*, std::size_t, std::uint64_t*, std::uint64_t*) {
-    return 0;
-}
+std::size_t MarkChunksPortable(const std::uint8_t*, std::size_t, std::uint64_t*, std::uint64_t*) { return 0; }
 
 #if defined(__SSE2__)
 
@@ -37,8 +35,9 @@ std::size_t MarkChunksSse2(const std::uint8_t* bytes, std::size_t chunks, std::u
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 32));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 48));
         // One test for a 1Ah anywhere in the chunk.
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, end_of_file), _mm_cmpeq_epi8(b, end_of_file)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(c, end_of_file), _mm_cmpeq_epi8(d, end_of_file)));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, end_of_file), _mm_cmpeq_epi8(b, end_of_file)),
+                         _mm_or_si128(_mm_cmpeq_epi8(c, end_of_file), _mm_cmpeq_epi8(d, end_of_file)));
         if (_mm_movemask_epi8(stops) != 0) return w;
         cr_words[w] = Mask16(a, cr) | Mask16(b, cr) << 16 | Mask16(c, cr) << 32 | Mask16(d, cr) << 48;
         comma_words[w] =
@@ -55,8 +54,7 @@ __attribute__((target("avx2"))) inline std::uint64_t Mask32(__m256i v, __m256i v
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, value)));
 }
 
-__attribute__((target("avx2"))) std::size_t MarkChunksAvx2(const std::uint8_t* bytes,
-                                                           std::size_t chunks,
+__attribute__((target("avx2"))) std::size_t MarkChunksAvx2(const std::uint8_t* bytes, std::size_t chunks,
                                                            std::uint64_t* cr_words,
                                                            std::uint64_t* comma_words) {
     const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCarriageReturn));
@@ -66,7 +64,8 @@ __attribute__((target("avx2"))) std::size_t MarkChunksAvx2(const std::uint8_t* b
         const std::uint8_t* chunk = bytes + 64 * w;
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + 32));
-        const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(a, end_of_file), _mm256_cmpeq_epi8(b, end_of_file));
+        const __m256i stops =
+            _mm256_or_si256(_mm256_cmpeq_epi8(a, end_of_file), _mm256_cmpeq_epi8(b, end_of_file));
         if (!_mm256_testz_si256(stops, stops)) return w;
         cr_words[w] = Mask32(a, cr) | Mask32(b, cr) << 32;
         comma_words[w] = Mask32(a, comma) | Mask32(b, comma) << 32;
@@ -89,8 +88,7 @@ void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
     marks.usable = 0;
 }
 
-void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size,
-                   ChunkMarker marker) {
+void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size, ChunkMarker marker) {
     std::uint64_t* const commas = marks.comma_marks.data();
     std::uint64_t* const crs = marks.cr_marks.data();
     const std::size_t marked = marker(bytes, size / 64, crs, commas);

@@ -19,8 +19,8 @@ struct BlockMarks {
 // Marks the whole 64-byte chunks of `bytes` in order, one CR word and one
 // comma word each, up to the first chunk that holds a 1Ah, which it leaves
 // unmarked. Gives the number of chunks marked.
-using ChunkMarker = std::size_t (*)(const std::uint8_t* bytes, std::size_t chunks,
-                                    std::uint64_t* cr_words, std::uint64_t* comma_words);
+using ChunkMarker = std::size_t (*)(const std::uint8_t* bytes, std::size_t chunks, std::uint64_t* cr_words,
+                                    std::uint64_t* comma_words);
 
 // Sizes the marks for blocks of up to `block_size` bytes.
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
@@ -31,8 +31,7 @@ void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size);
 
 // The same with a given marker.
-void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size,
-                   ChunkMarker marker);
+void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size, ChunkMarker marker);
 
 // The markers this build and processor offer, slowest first: the portable
 // one, then vector ones. Gives how many it put into `markers` (at most 3).

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/report.h"
 #include "output/output.h"
+#include "report/report.h"
 
 namespace vexa {
 
@@ -43,10 +43,10 @@ struct SignatureToken {
 };
 
 struct SignatureLine {
-    std::string Name;              // the first kNameHeldBytes bytes of the name
-    std::uint64_t NameLength = 0;  // the whole name's length
-    std::int64_t NameOffset = 0;   // where the name begins in the text it came from
-    std::uint64_t TokenCount = 0;  // never 0 for a signature line
+    std::string Name;                                    // the first kNameHeldBytes bytes of the name
+    std::uint64_t NameLength = 0;                        // the whole name's length
+    std::int64_t NameOffset = 0;                         // where the name begins in the text it came from
+    std::uint64_t TokenCount = 0;                        // never 0 for a signature line
     std::array<SignatureToken, kCodeDumpSize> Tokens{};  // the first min(TokenCount, 32)
 };
 
@@ -67,7 +67,7 @@ struct ListScan {
     std::uint64_t done = 0;  // completed tokens
     TokenScan token;
     std::array<SignatureToken, kCodeDumpSize> tokens{};
-    bool stopped = false;    // a byte token disagreed with the code
+    bool stopped = false;  // a byte token disagreed with the code
 };
 
 // The running state of one line, fed in pieces of any size. With `code`
@@ -101,8 +101,8 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan);
 // comment, or one of its byte tokens disagrees with the code, so it scores
 // 0 whatever follows. `comma` is the line's first comma, or `cr` when it has
 // none.
-bool WholeLineScoresNothing(const std::uint8_t* line, const std::uint8_t* cr,
-                            const std::uint8_t* comma, const CodeDump& code);
+bool WholeLineScoresNothing(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
+                            const CodeDump& code);
 
 // The same test on one line's text, without its line end.
 bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code);
@@ -110,10 +110,8 @@ bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDum
 // One whole line of text, parsed completely.
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text);
 
-void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code,
-                           SignaturePattern& pattern);
-std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& pattern,
-                         const CodeDump& code);
+void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code, SignaturePattern& pattern);
+std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& pattern, const CodeDump& code);
 
 // Reads "VEXA.SIG" from the current directory, scores every line against
 // the code and prints the final line of the report.

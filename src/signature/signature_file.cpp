@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace vexa {
 namespace {
 
@@ -15,8 +14,7 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 bool FillBlock(SignatureFile& sig) {
     if (sig.begin < sig.end) return true;
     if (sig.ctrl_z || sig.exhausted || sig.failed) return false;
-    const std::int64_t got =
-        ReadFileAt(sig.file, sig.next_offset, sig.block.data(), sig.block.size());
+    const std::int64_t got = ReadFileAt(sig.file, sig.next_offset, sig.block.data(), sig.block.size());
     if (got < 0) {
         sig.failed = true;
         return false;
@@ -129,7 +127,8 @@ void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
         std::size_t comma = near < cr ? near : cr;
         if (near - line == 64 && near < cr) {
             const void* far = std::memchr(block + near, ',', cr - near);
-            comma = far != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(far) - block) : cr;
+            comma =
+                far != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(far) - block) : cr;
         }
         if (!Skippable(block + line, block + cr, block + comma, code)) break;
         line = cr + 1;

@@ -18,12 +18,12 @@ struct SignatureFile {
     std::int64_t next_offset = 0;   // file offset of the next block
     std::int64_t block_offset = 0;  // file offset of the block's first byte
     std::vector<std::uint8_t> block;
-    BlockMarks marks;               // the block's CRs and commas
-    std::size_t begin = 0;          // next unread byte of the block
-    std::size_t end = 0;            // end of usable bytes (stops before a 1Ah)
-    bool ctrl_z = false;            // the block held a 1Ah at `end`: the data ends there
-    bool exhausted = false;         // no byte is left
-    bool failed = false;            // a read failed; nothing more is read
+    BlockMarks marks;        // the block's CRs and commas
+    std::size_t begin = 0;   // next unread byte of the block
+    std::size_t end = 0;     // end of usable bytes (stops before a 1Ah)
+    bool ctrl_z = false;     // the block held a 1Ah at `end`: the data ends there
+    bool exhausted = false;  // no byte is left
+    bool failed = false;     // a read failed; nothing more is read
 
     SignatureFile() = default;
     SignatureFile(const SignatureFile&) = delete;

@@ -17,8 +17,7 @@ void CompleteToken(ListScan& list, const CodeDump* code) {
     list.token = TokenScan{};
 }
 
-void FeedListScan(ListScan& list, const CodeDump* code, const std::uint8_t* bytes,
-                  std::size_t size) {
+void FeedListScan(ListScan& list, const CodeDump* code, const std::uint8_t* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size && !list.stopped; ++i) {
         const std::uint8_t ch = bytes[i];
         if (ch == ' ') {
@@ -149,9 +148,9 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan) {
     SignatureLine line;
     line.NameLength = scan.name_trimmed;
     line.NameOffset = scan.name_offset;
-    line.Name = scan.name_head.substr(
-        0, scan.name_trimmed < scan.name_head.size() ? static_cast<std::size_t>(scan.name_trimmed)
-                                                     : scan.name_head.size());
+    line.Name = scan.name_head.substr(0, scan.name_trimmed < scan.name_head.size()
+                                             ? static_cast<std::size_t>(scan.name_trimmed)
+                                             : scan.name_head.size());
     line.TokenCount = list.done;
     line.Tokens = list.tokens;
     return line;
@@ -166,8 +165,8 @@ const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::ui
 
 }  // namespace
 
-bool WholeLineScoresNothing(const std::uint8_t* p, const std::uint8_t* cr,
-                            const std::uint8_t* comma, const CodeDump& code) {
+bool WholeLineScoresNothing(const std::uint8_t* p, const std::uint8_t* cr, const std::uint8_t* comma,
+                            const CodeDump& code) {
     while (p < cr && *p == ' ') ++p;
     if (p == cr || *p == '#') return true;  // an empty line or a comment
     // A line without a comma reads its name as its byte list: parsed.
@@ -201,16 +200,14 @@ std::optional<SignatureLine> ParseSignatureLine(std::string_view text) {
     return FinishLineScan(scan);
 }
 
-void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code,
-                           SignaturePattern& pattern) {
+void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code, SignaturePattern& pattern) {
     for (std::uint64_t j = 0; j < line.TokenCount && j < kCodeDumpSize; ++j) {
         const SignatureToken& token = line.Tokens[j];
         pattern[j] = token.wildcard ? code[j] : token.byte;
     }
 }
 
-std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& pattern,
-                         const CodeDump& code) {
+std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& pattern, const CodeDump& code) {
     // Positions past the dump have no byte on either side and count as
     // equal, so a line either scores 0 or its whole token count.
     const std::uint64_t compared = line.TokenCount < kCodeDumpSize ? line.TokenCount : kCodeDumpSize;

@@ -1,8 +1,8 @@
 // Inputs built to break tools: huge and sparse files, odd file kinds,
 // broken output streams and pathological signature files. Every case has
 // its expected bytes and exit status, and stays within bounded memory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -65,7 +65,11 @@ TEST(HostileTest, ImageThatIsASocket) {
 
 TEST(HostileTest, SparseImageOfFiveGigabytes) {
     const std::int64_t five_gb = 5LL << 30;
-    struct Row { const char* what; std::uint32_t raw; std::string dump_start; };
+    struct Row {
+        const char* what;
+        std::uint32_t raw;
+        std::string dump_start;
+    };
     const Row rows[] = {
         // Entry point 1000h maps to 1-based position raw + 1.
         {"mapped just below 2 GB", 0x7FFFFFDE, "Code dump      : C0 DE C0 DE "},
@@ -81,7 +85,8 @@ TEST(HostileTest, SparseImageOfFiveGigabytes) {
         WriteSparse(dir.At("big.exe"), BuildImage(layout), five_gb, {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}});
         const ToolRun run = RunTool({"big.exe"}, dir.path);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(Tail(run.out).substr(0, 24 + row.dump_start.size()), "Entry Point RVA: 1000h\r\n" + row.dump_start);
+        EXPECT_EQ(Tail(run.out).substr(0, 24 + row.dump_start.size()),
+                  "Entry Point RVA: 1000h\r\n" + row.dump_start);
         ExpectBoundedMemory(run);
     }
 }
@@ -127,9 +132,11 @@ TEST(HostileTest, SixtyFiveThousandSections) {
     EXPECT_EQ(run.status, 0);
     const std::string warning = "* Virtual address overlap with previous section by 4096 bytes!\r\n";
     std::size_t warnings = 0;
-    for (std::size_t at = run.out.find(warning); at != std::string::npos; at = run.out.find(warning, at + 1)) ++warnings;
+    for (std::size_t at = run.out.find(warning); at != std::string::npos; at = run.out.find(warning, at + 1))
+        ++warnings;
     EXPECT_EQ(warnings, 65534u);
-    EXPECT_NE(run.out.find(std::string(8, '\0') + "  FFFF000h    2000h         0h       0h\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find(std::string(8, '\0') + "  FFFF000h    2000h         0h       0h\r\n"),
+              std::string::npos);
     EXPECT_EQ(LastLine(run.out), "Comp/Enc/Pack  : Unknow!");
     ExpectBoundedMemory(run);
 }
@@ -144,9 +151,11 @@ TEST(HostileTest, SectionTableRunningPastTheEnd) {
     const ToolRun run = RunTool({"cut.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
     const std::string zero_row = std::string(8, '\0') + "        0h       0h         0h       0h\r\n";
-    EXPECT_NE(run.out.find(std::string(".text\0\0\0", 8) + "     1000h     100h       400h     200h\r\n" + zero_row +
+    EXPECT_NE(run.out.find(std::string(".text\0\0\0", 8) + "     1000h     100h       400h     200h\r\n" +
+                           zero_row +
                            "* Virtual address overlap with previous section by 4352 bytes!\r\n"
-                           "* Real address overlap with previous section by 1536 bytes!\r\n" + zero_row + "\r\n"),
+                           "* Real address overlap with previous section by 1536 bytes!\r\n" +
+                           zero_row + "\r\n"),
               std::string::npos);
 }
 
@@ -181,10 +190,11 @@ TEST(HostileTest, NonBlockingStandardOutputGetsTheWholeReport) {
     dir.Write("many.exe", BuildImage(layout));
     const std::size_t whole = RunTool({"many.exe"}, dir.path).out.size();
     const std::string command =
-        "cd '" + dir.path + "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
+        "cd '" + dir.path +
+        "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
         "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK); "
-        "os.execv(sys.argv[1], sys.argv[1:])\" '" + ToolPath() +
-        "' many.exe | (sleep 0.3; cat) | wc -c > count.txt";
+        "os.execv(sys.argv[1], sys.argv[1:])\" '" +
+        ToolPath() + "' many.exe | (sleep 0.3; cat) | wc -c > count.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::FILE* file = std::fopen(dir.At("count.txt").c_str(), "r");
     ASSERT_NE(file, nullptr);
@@ -230,7 +240,11 @@ TEST(HostileTest, PathologicalSignatureLines) {
     for (int i = 17; i < 32; ++i) many += " ??";
     for (int i = 0; i < 100000; ++i) many += " 00";
     std::string long_name(100u << 20, 'N');
-    struct Row { const char* what; std::string file; std::string last; };
+    struct Row {
+        const char* what;
+        std::string file;
+        std::string last;
+    };
     const Row rows[] = {
         {"a line of 100 MB", "Short, 55 8B\r\n" + long_line + "\r\n", "Comp/Enc/Pack  : Long Line"},
         {"a line of 100,000 tokens", "Short, 55 8B\r\n" + many + "\r\n", "Comp/Enc/Pack  : Many"},

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "e2e_images.h"
-#include "signature_cases.h"
 #include "run_tool.h"
+#include "signature_cases.h"
 #include "temp_dir.h"
 
 namespace vexa_test {
@@ -19,7 +19,10 @@ TEST(PosixTest, ImageNamesThatAreNoRegularFile) {
     mkfifo(dir.At("pipe.exe").c_str(), 0600);
     std::filesystem::create_symlink(dir.At("loop2"), dir.At("loop1"));
     std::filesystem::create_symlink(dir.At("loop1"), dir.At("loop2"));
-    struct Row { std::string name; const char* message; };
+    struct Row {
+        std::string name;
+        const char* message;
+    };
     const Row rows[] = {
         {"pipe.exe", "* Error: unable to open file!"},  // must not wait for a writer
         {"/dev/zero", "* Error: unable to open file!"},
@@ -47,8 +50,8 @@ TEST(PosixTest, DirectoryPatternFindsPlainFilesOnly) {
 
 TEST(PosixTest, NamesWithAnyByte) {
     TempDir dir;
-    const std::vector<std::string> names = {"a\"b.exe", "\x80\xFF\xC3\xA9.exe", "line\nfeed.exe",
-                                            ".dotfile", std::string(250, 'n')};
+    const std::vector<std::string> names = {"a\"b.exe", "\x80\xFF\xC3\xA9.exe", "line\nfeed.exe", ".dotfile",
+                                            std::string(250, 'n')};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         dir.Write(name, ConsoleImage());
@@ -60,14 +63,18 @@ TEST(PosixTest, NamesWithAnyByte) {
 
 TEST(PosixTest, SignatureFileKinds) {
     const SignatureCase cases[] = {
-        {"other case", [](const TempDir& d) { d.Write("vexa.sig", ConsoleSignatures()); }, "Comp/Enc/Pack  : Unknow!"},
+        {"other case", [](const TempDir& d) { d.Write("vexa.sig", ConsoleSignatures()); },
+         "Comp/Enc/Pack  : Unknow!"},
         {"a FIFO, refused without blocking", [](const TempDir& d) { mkfifo(d.At("VEXA.SIG").c_str(), 0600); },
          "Comp/Enc/Pack  : Unknow!"},
-        {"a link to the file", [](const TempDir& d) {
+        {"a link to the file",
+         [](const TempDir& d) {
              d.Write("real.sig", ConsoleSignatures());
              std::filesystem::create_symlink(d.At("real.sig"), d.At("VEXA.SIG"));
-         }, "Comp/Enc/Pack  : Example Compiler 6"},
-        {"a link to /dev/zero", [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d.At("VEXA.SIG")); },
+         },
+         "Comp/Enc/Pack  : Example Compiler 6"},
+        {"a link to /dev/zero",
+         [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d.At("VEXA.SIG")); },
          "Comp/Enc/Pack  : Unknow!"},
     };
     ExpectFinalLines(cases);

@@ -49,20 +49,21 @@ TEST(ReportTest, ImageOf64BitsIsReadWithThe32BitLayout) {
     dir.Write("VEXA.SIG", "Wide, 48 83 EC 28 E8\r\n");
     const ToolRun run = RunTool({"wide.exe"}, dir.path);
     const std::string expected = Banner() +
-        "Binary type: Win32 GUI - Target machine: x86-64?\r\n\r\n"
-        "Alignment: Section 1000h - File 200h - Base of code 1000h\r\n\r\n"
-        "Data directories            Size\r\n"
-        " 1 Import Table               16\r\n"
-        " 3 Exception Table            60\r\n"
-        "14 Runtime Header            144 (.NET!?)\r\n\r\n"
-        "\r\n"
-        "Section   V.Offset   V.Size   R.Offset   R.Size\r\n" +
-        std::string(".text\0\0\0", 8) + "     1000h     200h       400h     200h\r\n"
-        "\r\n"
-        "Entry Point RVA: 1010h\r\n"
-        "Code dump      : 48 83 EC 28 E8 00 00 00 00 00 00 00 00 00 00 00 \r\n"
-        "                 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
-        "Comp/Enc/Pack  : Wide\r\n";
+                                 "Binary type: Win32 GUI - Target machine: x86-64?\r\n\r\n"
+                                 "Alignment: Section 1000h - File 200h - Base of code 1000h\r\n\r\n"
+                                 "Data directories            Size\r\n"
+                                 " 1 Import Table               16\r\n"
+                                 " 3 Exception Table            60\r\n"
+                                 "14 Runtime Header            144 (.NET!?)\r\n\r\n"
+                                 "\r\n"
+                                 "Section   V.Offset   V.Size   R.Offset   R.Size\r\n" +
+                                 std::string(".text\0\0\0", 8) +
+                                 "     1000h     200h       400h     200h\r\n"
+                                 "\r\n"
+                                 "Entry Point RVA: 1010h\r\n"
+                                 "Code dump      : 48 83 EC 28 E8 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+                                 "                 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"
+                                 "Comp/Enc/Pack  : Wide\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.status, 0);
 }
@@ -96,7 +97,13 @@ TEST(ReportTest, EntryPointDumpCases) {
     std::string zeros;
     for (int k = 0; k < 16; ++k) zeros += "00 ";
     const std::string after_table = "AA BB CC DD " + zeros.substr(12);
-    struct Row { const char* what; std::uint32_t entry; std::uint32_t raw; const char* entry_line; std::string dump; };
+    struct Row {
+        const char* what;
+        std::uint32_t entry;
+        std::uint32_t raw;
+        const char* entry_line;
+        std::string dump;
+    };
     const Row rows[] = {
         {"inside the section", 0x1010, 0x400, "1010h", DumpLines(Counting(0x10), Counting(0x20))},
         {"one below the section", 0xFFF, 0x400, "FFFh", DumpLines(Counting(0xFF), Counting(0x0F))},
@@ -106,8 +113,10 @@ TEST(ReportTest, EntryPointDumpCases) {
         {"past the end of the file", 0x5000, 0x400, "5000h", DumpLines(zeros, zeros)},
         {"mapped at 80000000h: refused", 0xFFF, 0x80000000u, "FFFh", DumpLines(after_table, zeros)},
         {"mapped at FFFFFFFFh: refused", 0x1FFE, 0xFFFFF000u, "1FFEh", DumpLines(after_table, zeros)},
-        {"mapped just below 80000000h: read past the end", 0x1000, 0x7FFFFFFE, "1000h", DumpLines(zeros, zeros)},
-        {"entry point FFFFFFFFh, in no section", 0xFFFFFFFFu, 0x400, "FFFFFFFFh", DumpLines(after_table, zeros)},
+        {"mapped just below 80000000h: read past the end", 0x1000, 0x7FFFFFFE, "1000h",
+         DumpLines(zeros, zeros)},
+        {"entry point FFFFFFFFh, in no section", 0xFFFFFFFFu, 0x400, "FFFFFFFFh",
+         DumpLines(after_table, zeros)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -135,8 +144,10 @@ TEST(ReportTest, RefusedPositionWithSeveralSectionsAndWithNone) {
     TempDir dir;
     dir.Write("low.exe", BuildImage(layout));
     const ToolRun run = RunTool({"low.exe"}, dir.path);
-    EXPECT_NE(run.out.find("Entry Point RVA: 10h\r\nCode dump      : AA BB CC DD 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        run.out.find(
+            "Entry Point RVA: 10h\r\nCode dump      : AA BB CC DD 00 00 00 00 00 00 00 00 00 00 00 00 \r\n"),
+        std::string::npos);
 
     // With no sections the read continues just past the header record.
     ImageLayout bare;
@@ -145,9 +156,10 @@ TEST(ReportTest, RefusedPositionWithSeveralSectionsAndWithNone) {
     bare.file_length = 0x80 + 248 + 40;
     dir.Write("bare.exe", BuildImage(bare));
     const ToolRun bare_run = RunTool({"bare.exe"}, dir.path);
-    EXPECT_NE(bare_run.out.find("Section   V.Offset   V.Size   R.Offset   R.Size\r\n\r\nEntry Point RVA: 0h\r\n"
-                                "Code dump      : 11 22 33 00"),
-              std::string::npos);
+    EXPECT_NE(
+        bare_run.out.find("Section   V.Offset   V.Size   R.Offset   R.Size\r\n\r\nEntry Point RVA: 0h\r\n"
+                          "Code dump      : 11 22 33 00"),
+        std::string::npos);
     EXPECT_EQ(bare_run.status, 0);
 }
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "e2e_images.h"
-#include "signature_cases.h"
 #include "run_tool.h"
+#include "signature_cases.h"
 #include "temp_dir.h"
 
 namespace vexa_test {
@@ -13,9 +13,11 @@ namespace {
 
 TEST(SignatureFileTest, FoundOnlyAsAPlainFileNamedExactly) {
     const SignatureCase cases[] = {
-        {"present", [](const TempDir& d) { d.Write("VEXA.SIG", ConsoleSignatures()); }, "Comp/Enc/Pack  : Example Compiler 6"},
+        {"present", [](const TempDir& d) { d.Write("VEXA.SIG", ConsoleSignatures()); },
+         "Comp/Enc/Pack  : Example Compiler 6"},
         {"absent", [](const TempDir&) {}, "Comp/Enc/Pack  : Unknow!"},
-        {"a directory", [](const TempDir& d) { std::filesystem::create_directory(d.At("VEXA.SIG")); }, "Comp/Enc/Pack  : Unknow!"},
+        {"a directory", [](const TempDir& d) { std::filesystem::create_directory(d.At("VEXA.SIG")); },
+         "Comp/Enc/Pack  : Unknow!"},
     };
     ExpectFinalLines(cases);
 }

@@ -37,7 +37,10 @@ TEST(Win32Test, RawCommandLines) {
     dir.Write("my file.exe", ConsoleImage());
     dir.Write("good.exe", ConsoleImage());
     const std::string tool = ToolPath();
-    struct Row { std::string line; int status; };
+    struct Row {
+        std::string line;
+        int status;
+    };
     const Row rows[] = {
         {"\"" + tool + "\" \"my file.exe\"", 0},
         {"\"" + tool + "\"my file.exe", 0},
@@ -72,7 +75,8 @@ TEST(Win32Test, LockedOrHiddenSignatureFile) {
     TempDir dir;
     dir.Write("console.exe", ConsoleImage());
     const std::string sig = dir.Write("VEXA.SIG", ConsoleSignatures());
-    HANDLE holder = CreateFileA(sig.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE holder =
+        CreateFileA(sig.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const ToolRun locked = RunTool({"console.exe"}, dir.path);
     CloseHandle(holder);

@@ -19,7 +19,8 @@ TEST(SigconvEndToEndTest, CheckOfAFileSavedWithLfLineEnds) {
     const vexa_test::ToolRun run = RunTool({"--check", "VEXA.SIG"}, dir.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "VEXA.SIG:1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)\n"
+              "VEXA.SIG:1: error: LF bytes but no CR: the whole file is read as one line (lines must end in "
+              "CR LF)\n"
               "1 line, 0 signatures, 1 error, 0 warnings\n");
     EXPECT_EQ(run.err, "");
 }
@@ -35,10 +36,15 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
         const char* err;
     } cases[] = {
         {{"--check", "good.sig"}, 0, "2 lines, 1 signature, 0 errors, 0 warnings\n", ""},
-        {{"--check", "warned.sig"}, 0,
-         "warned.sig:1: warning: only 3 fixed bytes: it claims unrelated files\n1 line, 1 signature, 0 errors, 1 warning\n",
+        {{"--check", "warned.sig"},
+         0,
+         "warned.sig:1: warning: only 3 fixed bytes: it claims unrelated files\n1 line, 1 signature, 0 "
+         "errors, 1 warning\n",
          ""},
-        {{"--check", "-"}, 0, "0 lines, 0 signatures, 0 errors, 0 warnings\n", ""},  // standard input is empty
+        {{"--check", "-"},
+         0,
+         "0 lines, 0 signatures, 0 errors, 0 warnings\n",
+         ""},  // standard input is empty
         {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig\n"},
         {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .\n"},
         {{"."}, 1, "", "vexa-sigconv: cannot read .\n"},  // a folder is no database either
@@ -57,8 +63,9 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
 
 TEST(SigconvEndToEndTest, ConversionCommandLine) {
     TempDir dir;
-    dir.Write("userdb.txt", "[Packer 1.0]\r\nsignature = 60 E8 00 00 00 00 5D 81\r\nep_only = true\r\n"
-                            "[Elsewhere]\r\nsignature = 55 8B\r\nep_only = false\r\n");
+    dir.Write("userdb.txt",
+              "[Packer 1.0]\r\nsignature = 60 E8 00 00 00 00 5D 81\r\nep_only = true\r\n"
+              "[Elsewhere]\r\nsignature = 55 8B\r\nep_only = false\r\n");
     const vexa_test::ToolRun run = RunTool({"userdb.txt"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("Packer 1.0, 60 E8 00 00 00 00 5D 81\r\n") != std::string::npos, true) << run.out;

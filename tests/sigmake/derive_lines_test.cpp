@@ -24,26 +24,34 @@ MaskedCode Masked(const std::string& hex) {
 
 std::string FileText(const std::vector<DerivedLine>& lines) {
     std::string text;
-    for (const DerivedLine& line : lines) text += line.kept ? SignatureFileLine(line) : "(left out) " + TokenText(line.code) + "\r\n";
+    for (const DerivedLine& line : lines)
+        text += line.kept ? SignatureFileLine(line) : "(left out) " + TokenText(line.code) + "\r\n";
     return text;
 }
 
 // Two start-up routines, each in builds that differ in addresses and one
 // stack size, and a stub too short to name anything.
-const char* const kFrameA1 = "55 8B EC 6A FF 68 00 10 40 00 68 20 10 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kFrameA2 = "55 8B EC 6A FF 68 80 12 40 00 68 A0 13 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kFrameA3 = "55 8B EC 6A FF 68 40 11 40 00 68 00 15 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kUnpackB1 = "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
-const char* const kUnpackB2 = "60 BE 00 30 41 00 8D BE 00 E0 FE FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kFrameA1 =
+    "55 8B EC 6A FF 68 00 10 40 00 68 20 10 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kFrameA2 =
+    "55 8B EC 6A FF 68 80 12 40 00 68 A0 13 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kFrameA3 =
+    "55 8B EC 6A FF 68 40 11 40 00 68 00 15 40 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+const char* const kUnpackB1 =
+    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kUnpackB2 =
+    "60 BE 00 30 41 00 8D BE 00 E0 FE FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
 const char* const kStub = "C3";
 
 TEST(DeriveLinesTest, OneLinePerStartUpRoutineLargestFirst) {
-    const std::vector<MaskedCode> samples = {Masked(kUnpackB1), Masked(kFrameA1), Masked(kStub), Masked(kFrameA2),
-                                             Masked(kUnpackB2), Masked(kFrameA3)};
+    const std::vector<MaskedCode> samples = {Masked(kUnpackB1), Masked(kFrameA1),  Masked(kStub),
+                                             Masked(kFrameA2),  Masked(kUnpackB2), Masked(kFrameA3)};
     const std::vector<DerivedLine> lines = DeriveLines("Tool", samples, kDefaultMinFixed);
     EXPECT_EQ(FileText(lines),
-              "Tool, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC\r\n"
-              "Tool (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 "
+              "Tool, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
+              "83 EC\r\n"
+              "Tool (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A "
+              "06 46 88 "
               "07 47 01 DB\r\n"
               "(left out) C3\r\n");
     ASSERT_EQ(lines.size(), 3u);
@@ -59,15 +67,17 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
     // function the linker put after it.
     const std::vector<MaskedCode> samples = {
         Masked("83 EC 1C E8 00 10 00 00 83 C4 1C C3 90 90 90 90"),
-        Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 90 90 90 90 B8 01 00 00 00 C3 90 90 90 90 90 90 90 90 90 90"),
-        Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 90 90 90 90 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 00"),
+        Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 90 90 90 90 B8 01 00 00 00 C3 90 90 90 90 90 90 90 90 90 "
+               "90"),
+        Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 90 90 90 90 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 "
+               "00"),
     };
     EXPECT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
 }
 
 TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
-    const std::vector<MaskedCode> all = {Masked(kFrameA1), Masked(kFrameA2), Masked(kFrameA3),
+    const std::vector<MaskedCode> all = {Masked(kFrameA1),  Masked(kFrameA2),  Masked(kFrameA3),
                                          Masked(kUnpackB1), Masked(kUnpackB2), Masked(kStub)};
     std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
     const std::string first = FileText(DeriveLines("Tool", all, kDefaultMinFixed));
@@ -113,7 +123,8 @@ TEST(DeriveLinesTest, EveryLineMatchesEachOfItsSamples) {
             SignaturePattern pattern;
             pattern.fill(' ');
             BuildSignaturePattern(*parsed, code, pattern);
-            EXPECT_EQ(MatchCount(*parsed, pattern, code), TokenCount(line.code)) << text << " / " << hex[member];
+            EXPECT_EQ(MatchCount(*parsed, pattern, code), TokenCount(line.code))
+                << text << " / " << hex[member];
         }
     }
 }

@@ -113,8 +113,10 @@ TEST(MaskOperandsTest, DecodingEndsWithTheCode) {
     } cases[] = {
         {"an instruction cut by the end of the code", 0x14C, "55 8B EC", 2, "55"},
         {"an instruction cut by the 32 bytes", 0x14C,
-         "90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 E8 00 00", 32,
-         "90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | "
+         "90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 90 E8 00 00",
+         32,
+         "90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 | 90 "
+         "| 90 | "
          "90 | 90 | 90 | 90 | 90 | 90 | 90 | 90"},
         {"a byte that is no instruction", 0x8664, "48 83 EC 28 06 90", 6, "48 83 EC 28"},
         {"no code at all", 0x8664, "48 83 EC 28", 0, ""},
@@ -150,8 +152,9 @@ TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {
 }
 
 TEST(MergeCodeTest, TokensEndAtTheLastFixedByte) {
-    const MaskedCode merged = MergeCode(MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 00 00 00 00 6A 01")),
-                                        MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 10 00 00 00 6A 02")));
+    const MaskedCode merged =
+        MergeCode(MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 00 00 00 00 6A 01")),
+                  MaskOperands(SampleOf(0x14C, kBase32, kImageSize, "55 8B EC E8 10 00 00 00 6A 02")));
     EXPECT_EQ(TokenText(merged), "55 8B EC E8 ?? ?? ?? ?? 6A");
     EXPECT_EQ(TokenCount(merged), 9u);
     EXPECT_EQ(CountOfKind(merged, TokenKind::Fixed), 5u);

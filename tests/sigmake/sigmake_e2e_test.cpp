@@ -29,9 +29,12 @@ std::string SampleImage(std::uint16_t machine, const std::string& code) {
     return image;
 }
 
-const char* const kBuild1 = "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kBuild2 = "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kOther = "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kBuild1 =
+    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kBuild2 =
+    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+const char* const kOther =
+    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
 
 TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
     TempDir dir;
@@ -39,13 +42,15 @@ TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
     dir.Write("b.exe", SampleImage(0x14C, kBuild2));
     const vexa_test::ToolRun run = RunTool({"Example C runtime", "a.exe", "b.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "Example C runtime, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 "
-              "00 00 83 EC\r\n");
-    EXPECT_EQ(run.err,
-              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
-              "vexa-sigmake: Example C runtime: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by "
-              "disagreement\n");
+    EXPECT_EQ(
+        run.out,
+        "Example C runtime, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 "
+        "00 00 83 EC\r\n");
+    EXPECT_EQ(
+        run.err,
+        "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+        "vexa-sigmake: Example C runtime: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by "
+        "disagreement\n");
     // The order of the files changes no byte of either stream.
     const vexa_test::ToolRun reversed = RunTool({"Example C runtime", "b.exe", "a.exe"}, dir.path);
     EXPECT_EQ(reversed.out, run.out);
@@ -58,16 +63,20 @@ TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
     dir.Write("b.exe", SampleImage(0x14C, kBuild2));
     dir.Write("c.exe", SampleImage(0x14C, kOther));
     dir.Write("d.exe", SampleImage(0x14C, "C3"));
-    const vexa_test::ToolRun run = RunTool({"--min-fixed", "10", "T", "d.exe", "c.exe", "b.exe", "a.exe"}, dir.path);
+    const vexa_test::ToolRun run =
+        RunTool({"--min-fixed", "10", "T", "d.exe", "c.exe", "b.exe", "a.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "T, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC\r\n"
-              "T (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 "
-              "47 01 DB\r\n");
+    EXPECT_EQ(
+        run.out,
+        "T, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC\r\n"
+        "T (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 "
+        "07 "
+        "47 01 DB\r\n");
     EXPECT_NE(run.err.find("vexa-sigmake: 4 samples (x86), 3 clusters\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("vexa-sigmake: left out a line of 1 samples, 1 tokens, 1 fixed, 0 wildcarded as "
-                           "operands, 0 by disagreement: fewer than 10 fixed bytes would claim unrelated files\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("vexa-sigmake: left out a line of 1 samples, 1 tokens, 1 fixed, 0 wildcarded as "
+                     "operands, 0 by disagreement: fewer than 10 fixed bytes would claim unrelated files\n"),
+        std::string::npos)
         << run.err;
 }
 
@@ -77,8 +86,10 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     dir.Write("b.exe", SampleImage(0x14C, kBuild2));
     std::filesystem::create_directory(dir.At("others"));
     dir.Write("others/c.exe", SampleImage(0x14C, kOther));
-    dir.Write("others/newer.exe", SampleImage(0x14C, "55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 "
-                                                     "64 89 25 00 00 00 00 83 EC 20"));
+    dir.Write("others/newer.exe",
+              SampleImage(0x14C,
+                          "55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 "
+                          "64 89 25 00 00 00 00 83 EC 20"));
     dir.Write("others/notes.txt", "not an image");
     const vexa_test::ToolRun run = RunTool({"X", "a.exe", "b.exe", "--against", "others"}, dir.path);
     EXPECT_EQ(run.status, 0);
@@ -113,7 +124,8 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
         {{"N", "a.exe", "missing.exe"}, 1, "vexa-sigmake: missing.exe: * Error: File not found!\n"},
         {{"N", "text.exe"}, 1, "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"},
         {{"N", "empty.exe"}, 1, "vexa-sigmake: empty.exe: * Error: file too short to be a valid PE!\n"},
-        {{"N", "x64.exe", "a.exe"}, 1,
+        {{"N", "x64.exe", "a.exe"},
+         1,
          "vexa-sigmake: samples of different machines: a.exe is 14Ch, x64.exe is 8664h\n"},
         {{"N", "stub.exe"}, 1, "vexa-sigmake: no line is left\n"},
     };
@@ -134,9 +146,10 @@ TEST(SigmakeEndToEndTest, OtherMachinesByByteAgreement) {
     const vexa_test::ToolRun run = RunTool({"RISC-V thing", "a.efi", "b.efi"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "RISC-V thing, 13 01 01 FF 23 34 11 00 23 30 81 00 97 ?? 00 00\r\n");
-    EXPECT_NE(run.err.find("vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples "
-                           "agree\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples "
+                     "agree\n"),
+        std::string::npos)
         << run.err;
 }
 

@@ -18,7 +18,7 @@ ImageLayout ConsoleImageLayout() {
     };
     layout.file_length = 11264;
     layout.patches = {{0x640, HexBytes("55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 "
-                                     "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
+                                       "A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58")}};
     return layout;
 }
 

@@ -27,10 +27,10 @@ std::string ConsoleReport() {
            "12 Import Address Table      152\r\n"
            "\r\n"
            "Section   V.Offset   V.Size   R.Offset   R.Size\r\n" +
-           ".text" + z3 + "     1000h    1A3Ch       400h    1C00h\r\n" +
-           ".rdata" + z2 + "     3000h     5F0h      2000h     600h\r\n" +
-           ".data" + z3 + "     4000h     2F8h      2600h     400h\r\n" +
-           ".bss" + z4 + "     5000h     180h         0h       0h\r\n" +
+           ".text" + z3 + "     1000h    1A3Ch       400h    1C00h\r\n" + ".rdata" + z2 +
+           "     3000h     5F0h      2000h     600h\r\n" + ".data" + z3 +
+           "     4000h     2F8h      2600h     400h\r\n" + ".bss" + z4 +
+           "     5000h     180h         0h       0h\r\n" +
            "* Real address overlap with previous section by 10752 bytes!\r\n"
            "\r\n"
            "Entry Point RVA: 1240h\r\n"

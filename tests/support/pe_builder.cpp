@@ -26,14 +26,16 @@ std::string Finish(std::string bytes, const ImageLayout& layout, std::int64_t ta
         const TestSection& s = layout.sections[i];
         const std::int64_t at = table + 40 * static_cast<std::int64_t>(i);
         Grow(bytes, at + 40);
-        for (std::size_t k = 0; k < 8 && k < s.Name.size(); ++k) bytes[static_cast<std::size_t>(at) + k] = s.Name[k];
+        for (std::size_t k = 0; k < 8 && k < s.Name.size(); ++k)
+            bytes[static_cast<std::size_t>(at) + k] = s.Name[k];
         StoreU32(bytes, at + 8, s.VirtualSize);
         StoreU32(bytes, at + 12, s.VirtualAddress);
         StoreU32(bytes, at + 16, s.SizeOfRawData);
         StoreU32(bytes, at + 20, s.PointerToRawData);
     }
     const std::int64_t table_end = table + 40 * static_cast<std::int64_t>(layout.sections.size());
-    const std::int64_t length = layout.file_length >= 0 ? layout.file_length : NaturalLength(layout, table_end);
+    const std::int64_t length =
+        layout.file_length >= 0 ? layout.file_length : NaturalLength(layout, table_end);
     for (const auto& patch : layout.patches) {
         Grow(bytes, patch.first + static_cast<std::int64_t>(patch.second.size()));
         std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + patch.first);
@@ -52,8 +54,8 @@ std::string Headers(const ImageLayout& layout, std::int64_t nt_size) {
     Grow(bytes, nt + nt_size);
     StoreU32(bytes, nt, layout.Signature);
     StoreU16(bytes, nt + 4, layout.Machine);
-    const int count = layout.NumberOfSections >= 0 ? layout.NumberOfSections
-                                                 : static_cast<int>(layout.sections.size());
+    const int count =
+        layout.NumberOfSections >= 0 ? layout.NumberOfSections : static_cast<int>(layout.sections.size());
     StoreU16(bytes, nt + 6, static_cast<std::uint16_t>(count));
     StoreU16(bytes, nt + 20, layout.SizeOfOptionalHeader);
     StoreU16(bytes, nt + 22, 0x0102);
@@ -70,12 +72,14 @@ std::string Headers(const ImageLayout& layout, std::int64_t nt_size) {
 
 void StoreU16(std::string& bytes, std::int64_t offset, std::uint16_t value) {
     Grow(bytes, offset + 2);
-    for (int k = 0; k < 2; ++k) bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 2; ++k)
+        bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
 void StoreU32(std::string& bytes, std::int64_t offset, std::uint32_t value) {
     Grow(bytes, offset + 4);
-    for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+        bytes[static_cast<std::size_t>(offset + k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
 std::string BuildImage(const ImageLayout& layout) {
@@ -83,7 +87,8 @@ std::string BuildImage(const ImageLayout& layout) {
     const std::int64_t nt = layout.e_lfanew;
     if (nt < 0) return Finish(bytes, layout, 0);
     StoreU32(bytes, nt + 116, layout.NumberOfRvaAndSizes);
-    for (std::size_t i = 0; i < 16; ++i) StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), layout.DirectorySizes[i]);
+    for (std::size_t i = 0; i < 16; ++i)
+        StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), layout.DirectorySizes[i]);
     return Finish(bytes, layout, nt + 24 + layout.SizeOfOptionalHeader);
 }
 

@@ -11,10 +11,10 @@ namespace vexa_test {
 enum class StdoutKind { Pipe, Closed, DevFull, PipeClosedEarly };
 
 struct ToolRun {
-    std::string out;   // every byte written to standard output
-    std::string err;   // every byte written to standard error
-    int status = -1;   // exit status; -1 when the process did not exit normally
-    int signal = 0;    // the signal that ended it, if any
+    std::string out;      // every byte written to standard output
+    std::string err;      // every byte written to standard error
+    int status = -1;      // exit status; -1 when the process did not exit normally
+    int signal = 0;       // the signal that ended it, if any
     long max_rss_kb = 0;  // peak resident memory of the process, where known
 };
 

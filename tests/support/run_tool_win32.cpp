@@ -26,7 +26,8 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     ToolRun run;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
-    if (!CreatePipe(&out_read, &out_write, &inherit, 0) || !CreatePipe(&err_read, &err_write, &inherit, 0)) return run;
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0) || !CreatePipe(&err_read, &err_write, &inherit, 0))
+        return run;
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
     HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -39,8 +40,8 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     startup.hStdError = err_write;
     PROCESS_INFORMATION process{};
     std::string line = command_line;
-    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        cwd.c_str(), &startup, &process);
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(),
+                                        &startup, &process);
     CloseHandle(out_write);
     CloseHandle(err_write);
     CloseHandle(null_in);

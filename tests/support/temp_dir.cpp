@@ -14,7 +14,7 @@ TempDir::TempDir() {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (;;) {
         const fs::path candidate = fs::temp_directory_path() /
-            ("vexa-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+                                   ("vexa-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path = candidate.string();

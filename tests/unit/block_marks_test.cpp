@@ -48,12 +48,17 @@ std::vector<ChunkMarker> Markers() {
 constexpr std::size_t kBlock = 4096;
 
 TEST(BlockMarksTest, DocumentedCases) {
-    struct Row { const char* what; std::string bytes; };
+    struct Row {
+        const char* what;
+        std::string bytes;
+    };
     const std::string chunk(64, 'x');
     const Row rows[] = {
         {"empty", ""},
         {"lines", "A, 55 8B\r\nB, 60\r\n# c, d\r"},
-        {"1Ah first", "\x1A" "A, 55\r"},
+        {"1Ah first",
+         "\x1A"
+         "A, 55\r"},
         {"1Ah inside the first chunk", "A, 55\r\nB, 60\x1A\rC, 61\r"},
         {"1Ah opens the second chunk", chunk + "\x1A,\r" + chunk},
         {"1Ah in the last bytes", chunk + "A,\r\x1A,\r"},
@@ -68,7 +73,8 @@ TEST(BlockMarksTest, DocumentedCases) {
         PrepareBlockMarks(marks, kBlock);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what);
-            MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size(), marker);
+            MarkBlockWith(marks, reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size(),
+                          marker);
             ExpectMarks(marks, row.bytes);
         }
     }
@@ -110,7 +116,10 @@ TEST(BlockMarksTest, DistanceToMarkLooksSixtyFourPositionsAhead) {
     std::vector<std::uint64_t> marks(4, 0);
     marks[0] = std::uint64_t{1} << 10;
     marks[1] = std::uint64_t{1} << 5 | std::uint64_t{1} << 63;
-    struct Row { std::size_t position; unsigned distance; };
+    struct Row {
+        std::size_t position;
+        unsigned distance;
+    };
     const Row rows[] = {
         {0, 10}, {10, 0}, {11, 58}, {63, 6}, {64, 5}, {69, 0}, {70, 57}, {127, 0}, {128, 64}, {150, 64},
     };

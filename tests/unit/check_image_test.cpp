@@ -30,7 +30,11 @@ std::string WithLfanew(std::int64_t lfanew, std::int64_t length) {
 }
 
 TEST(CheckImageTest, Boundaries) {
-    struct Row { const char* what; std::string bytes; ImageCheck expected; };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        ImageCheck expected;
+    };
     std::string mz63 = "MZ" + std::string(61, '\0');
     std::string zm = "ZM" + std::string(400, '\0');
     ImageLayout bad_signature;
@@ -49,7 +53,8 @@ TEST(CheckImageTest, Boundaries) {
         {"one byte past the record", WithLfanew(64, 313), ImageCheck::ImageValid},
         {"e_lfanew 0", "MZ" + std::string(998, '\0'), ImageCheck::ImageNotPe},
         {"negative e_lfanew", vexa_test::BuildImage(negative), ImageCheck::ImageNotPe},
-        {"huge e_lfanew", "MZ" + std::string(58, '\0') + std::string("\xFF\xFF\xFF\x7F", 4) + std::string(500, '\0'),
+        {"huge e_lfanew",
+         "MZ" + std::string(58, '\0') + std::string("\xFF\xFF\xFF\x7F", 4) + std::string(500, '\0'),
          ImageCheck::ImageNotPe},
         {"PE then 00h 01h", vexa_test::BuildImage(bad_signature), ImageCheck::ImageNotPe},
         {"Pe", vexa_test::BuildImage(pe_lowercase), ImageCheck::ImageNotPe},

@@ -7,7 +7,10 @@ namespace vexa {
 namespace {
 
 TEST(CutArgumentTextTest, Table) {
-    struct Row { const char* line; const char* expected; };
+    struct Row {
+        const char* line;
+        const char* expected;
+    };
     const Row rows[] = {
         {"vexa.exe a.exe", "a.exe"},
         {"vexa.exe    a.exe  ", "a.exe  "},
@@ -29,11 +32,17 @@ TEST(CutArgumentTextTest, Table) {
 }
 
 TEST(CutArgumentTextTest, OtherControlByteEndsNameAndIsKept) {
-    EXPECT_EQ(CutArgumentText(std::string("vexa\x01" "a.exe")), std::string("\x01" "a.exe"));
+    EXPECT_EQ(CutArgumentText(std::string("vexa\x01"
+                                          "a.exe")),
+              std::string("\x01"
+                          "a.exe"));
 }
 
 TEST(TrimFileNameTest, Table) {
-    struct Row { const char* text; const char* expected; };
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
     const Row rows[] = {
         {"", ""},
         {"    ", ""},

@@ -37,7 +37,10 @@ struct Fixture {
 
 TEST(FileExistsTest, Table) {
     Fixture f;
-    struct Row { std::string name; bool expected; };
+    struct Row {
+        std::string name;
+        bool expected;
+    };
     const Row rows[] = {
         {f.dir.At("plain.exe"), true},
         {f.dir.At(".hidden"), true},
@@ -52,13 +55,13 @@ TEST(FileExistsTest, Table) {
         {f.dir.At("pl?in.exe"), true},
         {f.dir.At("pl?n.exe"), false},
         {f.dir.At("*hidden"), true},
-        {f.dir.At("s*"), false},            // only a directory matches
-        {f.dir.At("sub/"), true},           // every entry of the directory
+        {f.dir.At("s*"), false},   // only a directory matches
+        {f.dir.At("sub/"), true},  // every entry of the directory
         {f.dir.At("empty/"), false},
         {f.dir.At("onlydirs/"), false},
         {f.dir.At("we[ir]d\\name"), true},  // brackets and backslash are literal
         {f.dir.At("we[i]d\\name"), false},
-        {f.dir.At("*/inner.dll"), false},   // a star in a directory part is literal
+        {f.dir.At("*/inner.dll"), false},  // a star in a directory part is literal
         {f.dir.At("sub/*.dll"), true},
     };
     for (const Row& row : rows) {
@@ -87,18 +90,15 @@ TEST(OpenImageTest, OpensOnlyRegularFilesWithoutWildcards) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
     ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    struct Row { std::string name; bool expected; };
+    struct Row {
+        std::string name;
+        bool expected;
+    };
     const Row rows[] = {
-        {f.dir.At("plain.exe"), true},
-        {f.dir.At("link.exe"), true},
-        {"", false},
-        {f.dir.At("pl?in.exe"), false},
-        {f.dir.At("*.exe"), false},
-        {f.dir.At("sub"), false},
+        {f.dir.At("plain.exe"), true},  {f.dir.At("link.exe"), true}, {"", false},
+        {f.dir.At("pl?in.exe"), false}, {f.dir.At("*.exe"), false},   {f.dir.At("sub"), false},
         {f.dir.At("pipe"), false},  // a FIFO with no writer, refused without blocking
-        {socket_path, false},
-        {"/dev/zero", false},
-        {f.dir.At("nothing"), false},
+        {socket_path, false},           {"/dev/zero", false},         {f.dir.At("nothing"), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

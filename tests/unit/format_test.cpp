@@ -10,12 +10,24 @@ namespace vexa {
 namespace {
 
 TEST(HexTextTest, DocumentedCases) {
-    struct Row { std::uint32_t value; int digits; const char* expected; };
+    struct Row {
+        std::uint32_t value;
+        int digits;
+        const char* expected;
+    };
     const Row rows[] = {
-        {0x0A, 2, "0A"},      {0xFF, 2, "FF"},       {0xABC, 2, "BC"},
-        {0xFFFFFFFFu, 0, "FFFFFFFF"}, {0, 0, "0"},   {0, 2, "00"},
-        {0x5, 8, "00000005"}, {0x12345678, 9, "12345678"}, {0x12345678, 3, "678"},
-        {0x1F, 1, "F"},       {0x8664, 0, "8664"},   {0xEBC, 0, "EBC"},
+        {0x0A, 2, "0A"},
+        {0xFF, 2, "FF"},
+        {0xABC, 2, "BC"},
+        {0xFFFFFFFFu, 0, "FFFFFFFF"},
+        {0, 0, "0"},
+        {0, 2, "00"},
+        {0x5, 8, "00000005"},
+        {0x12345678, 9, "12345678"},
+        {0x12345678, 3, "678"},
+        {0x1F, 1, "F"},
+        {0x8664, 0, "8664"},
+        {0xEBC, 0, "EBC"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
@@ -32,11 +44,16 @@ TEST(HexTextTest, AgreesWithPrintfForNaturalText) {
 }
 
 TEST(HexFieldTest, DocumentedCases) {
-    struct Row { std::uint32_t value; std::int16_t width; const char* expected; };
+    struct Row {
+        std::uint32_t value;
+        std::int16_t width;
+        const char* expected;
+    };
     const Row rows[] = {
-        {0x1000, 0, "1000h"},       {0x1000, 8, "    1000h"}, {0, 8, "       0h"},
-        {0, 0, "0h"},               {0xFFFFFFFFu, 8, "FFFFFFFFh"}, {0x12345, 4, "2345h"},
-        {0x12345, -3, "12345h"},    {0x80000000u, 0, "80000000h"},
+        {0x1000, 0, "1000h"},          {0x1000, 8, "    1000h"},
+        {0, 8, "       0h"},           {0, 0, "0h"},
+        {0xFFFFFFFFu, 8, "FFFFFFFFh"}, {0x12345, 4, "2345h"},
+        {0x12345, -3, "12345h"},       {0x80000000u, 0, "80000000h"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);

@@ -9,12 +9,14 @@ namespace {
 
 PeHeader HeaderWith(std::size_t offset, std::uint32_t value, int width) {
     PeHeader pe;
-    for (int k = 0; k < width; ++k) pe.bytes[offset + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+    for (int k = 0; k < width; ++k)
+        pe.bytes[offset + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
     return pe;
 }
 
 void Store(PeHeader& pe, std::size_t offset, std::uint32_t value) {
-    for (int k = 0; k < 4; ++k) pe.bytes[offset + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        pe.bytes[offset + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
 std::string Captured(void (*write)(Output&, const PeHeader&), const PeHeader& pe) {
@@ -22,25 +24,46 @@ std::string Captured(void (*write)(Output&, const PeHeader&), const PeHeader& pe
 }
 
 TEST(HeaderSummaryTest, SubsystemNames) {
-    struct Row { std::uint16_t value; const char* text; };
+    struct Row {
+        std::uint16_t value;
+        const char* text;
+    };
     const Row rows[] = {
         {1, "Native/Driver"}, {2, "Win32 GUI"}, {3, "Win32 Console"}, {5, "OS/2 Console"},
-        {7, "Posix Console"}, {0, "Unknown?"}, {4, "Unknown?"}, {6, "Unknown?"},
-        {9, "Unknown?"}, {10, "Unknown?"}, {0xFFFF, "Unknown?"},
+        {7, "Posix Console"}, {0, "Unknown?"},  {4, "Unknown?"},      {6, "Unknown?"},
+        {9, "Unknown?"},      {10, "Unknown?"}, {0xFFFF, "Unknown?"},
     };
     for (const Row& row : rows) EXPECT_EQ(SubsystemName(row.value), row.text) << row.value;
 }
 
 TEST(HeaderSummaryTest, MachineNames) {
-    struct Row { std::uint16_t value; const char* text; };
+    struct Row {
+        std::uint16_t value;
+        const char* text;
+    };
     const Row rows[] = {
-        {0x014C, "Intel 386"}, {0x0162, "MIPS R3000"}, {0x0160, "MIPS R3000"},
-        {0x0166, "MIPS R3000"}, {0x0168, "MIPS R10000"}, {0x0169, "MIPS WinCE v2"},
-        {0x0184, "Alpha AXP"}, {0x01F0, "PowerPC"}, {0x01A2, "SH3"}, {0x01A4, "SH3e"},
-        {0x01A6, "SH4"}, {0x01C0, "ARM"}, {0x0B00, "IA-64"}, {0x0200, "IA-64"},
-        {0x8664, "x86-64?"}, {0x0000, "Unknown? (0)"}, {0x0123, "Unknown? (123)"},
-        {0x8000, "Unknown? (8000)"}, {0xFFFF, "Unknown? (FFFF)"}, {0x0EBC, "Unknown? (EBC)"},
-        {0xAA64, "Unknown? (AA64)"}, {0x014D, "Unknown? (14D)"},
+        {0x014C, "Intel 386"},
+        {0x0162, "MIPS R3000"},
+        {0x0160, "MIPS R3000"},
+        {0x0166, "MIPS R3000"},
+        {0x0168, "MIPS R10000"},
+        {0x0169, "MIPS WinCE v2"},
+        {0x0184, "Alpha AXP"},
+        {0x01F0, "PowerPC"},
+        {0x01A2, "SH3"},
+        {0x01A4, "SH3e"},
+        {0x01A6, "SH4"},
+        {0x01C0, "ARM"},
+        {0x0B00, "IA-64"},
+        {0x0200, "IA-64"},
+        {0x8664, "x86-64?"},
+        {0x0000, "Unknown? (0)"},
+        {0x0123, "Unknown? (123)"},
+        {0x8000, "Unknown? (8000)"},
+        {0xFFFF, "Unknown? (FFFF)"},
+        {0x0EBC, "Unknown? (EBC)"},
+        {0xAA64, "Unknown? (AA64)"},
+        {0x014D, "Unknown? (14D)"},
     };
     for (const Row& row : rows) EXPECT_EQ(MachineName(row.value), row.text) << row.value;
 }
@@ -65,20 +88,29 @@ TEST(HeaderSummaryTest, TwoLinesEachFollowedByAnEmptyLine) {
 
 TEST(DirectoryTableTest, Table) {
     const char* header = "Data directories            Size\r\n";
-    struct Row { const char* what; std::vector<std::pair<int, std::uint32_t>> sizes; std::string expected; };
+    struct Row {
+        const char* what;
+        std::vector<std::pair<int, std::uint32_t>> sizes;
+        std::string expected;
+    };
     const Row rows[] = {
         {"no entry", {}, std::string(header) + "\r\n"},
         {"index 0", {{0, 5}}, std::string(header) + " 0 Export Table                5\r\n\r\n"},
-        {"index 14 alone", {{14, 72}},
+        {"index 14 alone",
+         {{14, 72}},
          std::string(header) + "14 Runtime Header             72 (.NET!?)\r\n\r\n\r\n"},
-        {"index 14 and 15", {{14, 72}, {15, 1}},
-         std::string(header) + "14 Runtime Header             72 (.NET!?)\r\n\r\n15 Reserved!                   1\r\n\r\n"},
-        {"signed sizes", {{1, 0x7FFFFFFF}, {2, 0x80000000u}, {3, 0xFFFFFFFFu}, {4, 100000000}, {5, 99999999}, {6, 9999999}},
+        {"index 14 and 15",
+         {{14, 72}, {15, 1}},
+         std::string(header) +
+             "14 Runtime Header             72 (.NET!?)\r\n\r\n15 Reserved!                   1\r\n\r\n"},
+        {"signed sizes",
+         {{1, 0x7FFFFFFF}, {2, 0x80000000u}, {3, 0xFFFFFFFFu}, {4, 100000000}, {5, 99999999}, {6, 9999999}},
          std::string(header) + " 1 Import Table         2147483647\r\n"
                                " 4 Certificate Table    100000000\r\n"
                                " 5 Base Reloc. Table    99999999\r\n"
                                " 6 Debug                 9999999\r\n\r\n"},
-        {"documented example", {{1, 60}, {2, 10520}, {12, 336}, {14, 72}},
+        {"documented example",
+         {{1, 60}, {2, 10520}, {12, 336}, {14, 72}},
          std::string(header) + " 1 Import Table               60\r\n"
                                " 2 Resource Table          10520\r\n"
                                "12 Import Address Table      336\r\n"
@@ -87,7 +119,8 @@ TEST(DirectoryTableTest, Table) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         PeHeader pe;
-        for (const auto& size : row.sizes) Store(pe, 124 + 8 * static_cast<std::size_t>(size.first), size.second);
+        for (const auto& size : row.sizes)
+            Store(pe, 124 + 8 * static_cast<std::size_t>(size.first), size.second);
         EXPECT_EQ(Captured(WriteDirectoryTable, pe), row.expected);
     }
 }
@@ -104,7 +137,9 @@ SectionEntry Section(const std::string& name, std::uint32_t va, std::uint32_t vs
     for (std::size_t k = 0; k < 8 && k < name.size(); ++k) e.bytes[k] = static_cast<std::uint8_t>(name[k]);
     const std::uint32_t fields[4] = {vs, va, rs, raw};
     for (int f = 0; f < 4; ++f) {
-        for (int k = 0; k < 4; ++k) e.bytes[8 + 4 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(fields[f] >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            e.bytes[8 + 4 * static_cast<std::size_t>(f) + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(fields[f] >> (8 * k));
     }
     return e;
 }
@@ -117,7 +152,11 @@ const char kTitle[] = "Section   V.Offset   V.Size   R.Offset   R.Size\r\n";
 
 TEST(SectionListingTest, RowsAndWarnings) {
     const std::string z3("\0\0\0", 3), z4("\0\0\0\0", 4);
-    struct Row { const char* what; SectionTable table; std::string expected; };
+    struct Row {
+        const char* what;
+        SectionTable table;
+        std::string expected;
+    };
     const Row rows[] = {
         {"no sections", {}, kTitle},
         {"documented example",

@@ -25,7 +25,12 @@ TEST(FilePositionOfRvaTest, Table) {
     const SectionTable equal = {Entry(0x1000, 0x100), Entry(0x1000, 0x900)};
     const SectionTable high = {Entry(0x1000, 0xFFFFFF00u)};
     const SectionTable at_zero = {Entry(0, 0x10)};
-    struct Row { const char* what; const SectionTable* table; std::uint32_t rva; std::uint32_t expected; };
+    struct Row {
+        const char* what;
+        const SectionTable* table;
+        std::uint32_t rva;
+        std::uint32_t expected;
+    };
     const SectionTable none;
     const Row rows[] = {
         {"worked 1234h", &worked, 0x1234, 0x635},
@@ -86,7 +91,12 @@ TEST(ReadSectionTableTest, ReadsAtTheDeclaredOptionalHeaderSize) {
 
 TEST(ReadSectionTableTest, LeavesThePositionOfEntryByEntryReading) {
     const std::int64_t table = 0x80 + 24 + 224;  // 0-based
-    struct Row { const char* what; int count; std::int64_t length; std::int64_t position; };
+    struct Row {
+        const char* what;
+        int count;
+        std::int64_t length;
+        std::int64_t position;
+    };
     const Row rows[] = {
         {"no sections: just past the record", 0, 0x80 + 249 + 10, 0x80 + 249},
         {"whole table inside the file", 3, table + 200, table + 120 + 1},
@@ -102,7 +112,8 @@ TEST(ReadSectionTableTest, LeavesThePositionOfEntryByEntryReading) {
         layout.file_length = row.length;
         std::string bytes = vexa_test::BuildImage(layout);
         for (int i = 0; i < row.count; ++i) {
-            if (table + 40 * i + 16 <= row.length) vexa_test::StoreU32(bytes, table + 40 * i + 12, 0x1000u + static_cast<std::uint32_t>(i));
+            if (table + 40 * i + 16 <= row.length)
+                vexa_test::StoreU32(bytes, table + 40 * i + 12, 0x1000u + static_cast<std::uint32_t>(i));
         }
         bytes.resize(static_cast<std::size_t>(row.length));
         const ReadResult r = Read(bytes);

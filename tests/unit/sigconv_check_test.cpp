@@ -44,19 +44,23 @@ TEST(SignatureCheckTest, EachLineGetsTheFindingsOfItsTraps) {
         {"Three marks, 55 8B EC 6A FF 68 40 00 ???",
          {"1: error: token 9 \"???\" holds \"?\", not a hexadecimal digit: it reads as 00h"}},
         {"Tab, 55\t8B EC 6A FF 68 40 00 10",
-         {"1: error: token 1 \"55\\x098B\": a tab does not separate tokens; it is one token that reads as 55h"}},
-        {"\t#tab before the mark, 55 8B EC 6A FF 68 40 00 10", {"1: warning: the name holds the control byte 09h, which "
-                                                                  "reaches the terminal raw"}},
+         {"1: error: token 1 \"55\\x098B\": a tab does not separate tokens; it is one token that reads as "
+          "55h"}},
+        {"\t#tab before the mark, 55 8B EC 6A FF 68 40 00 10",
+         {"1: warning: the name holds the control byte 09h, which "
+          "reaches the terminal raw"}},
         // Warnings.
         {"One digit, 5 8B EC 6A FF 68 40 00 10", {"1: warning: token 1 \"5\" has 1 digit: it reads as 05h"}},
-        {"Four digits, FFFF 8B EC 6A FF 68 40 00 10", {"1: warning: token 1 \"FFFF\" has 4 digits: it reads as FFh"}},
+        {"Four digits, FFFF 8B EC 6A FF 68 40 00 10",
+         {"1: warning: token 1 \"FFFF\" has 4 digits: it reads as FFh"}},
         {"Two spaces, 55  8B EC 6A FF 68 40 00 10", {"1: warning: empty token 2 (two spaces) is a wildcard"}},
         {"55 8B EC 6A FF 68 40 00 10 20",
          {"1: warning: no comma: the whole line is both the name and the byte list"}},
         {", 55 8B EC 6A FF 68 40 00 10", {"1: warning: the name is empty"}},
         {"Escape \x1B[31m, 55 8B EC 6A FF 68 40 00 10",
          {"1: warning: the name holds the control byte 1Bh, which reaches the terminal raw"}},
-        {"Long, 55 8B EC 6A FF 68 40 00 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??",
+        {"Long, 55 8B EC 6A FF 68 40 00 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? "
+         "?? ?? ??",
          {"1: warning: 34 tokens: the 2 past 32 count without being compared"}},
         {"Few, 55 8B EC ?? ?? 6A", {"1: warning: only 4 fixed bytes: it claims unrelated files"}},
         {"One, 55", {"1: warning: only 1 fixed byte: it claims unrelated files"}},
@@ -71,29 +75,34 @@ TEST(SignatureCheckTest, EachLineGetsTheFindingsOfItsTraps) {
 
 TEST(SignatureCheckTest, WholeFileTraps) {
     // Saved with LF line ends: one line, whatever it holds.
-    EXPECT_EQ(Findings("#Vexa signatures\nA, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\n"),
-              Lines({"1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)"}));
+    EXPECT_EQ(
+        Findings("#Vexa signatures\nA, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\n"),
+        Lines(
+            {"1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)"}));
     // A lone LF among CR LF lines joins two lines.
-    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\r\n"),
-              Lines({"1: error: a lone LF (0Ah) ends no line: the text after it belongs to this line",
-                     "1: error: token 8 \"00\\x0AB,\" holds \"\\x0A\", not a hexadecimal digit: it reads as 00h"}));
+    EXPECT_EQ(
+        Findings("A, 55 8B EC 6A FF 68 40 00\nB, 60 E8 00 00 00 00 5D 81\r\n"),
+        Lines({"1: error: a lone LF (0Ah) ends no line: the text after it belongs to this line",
+               "1: error: token 8 \"00\\x0AB,\" holds \"\\x0A\", not a hexadecimal digit: it reads as 00h"}));
     // Data after a 1Ah, on the line it stands in or at the start of the next.
-    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\x1A" "B, 60\r\n"),
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\x1A"
+                       "B, 60\r\n"),
               Lines({"1: error: a 1Ah byte ends the data: the 7 bytes after it are never read"}));
-    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\r\n\x1A" "B, 60\r\n"),
+    EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\r\n\x1A"
+                       "B, 60\r\n"),
               Lines({"2: error: a 1Ah byte ends the data: the 7 bytes after it are never read"}));
     EXPECT_EQ(Findings("A, 55 8B EC 6A FF 68 40 00\r\n\x1A"), Lines({}));  // a last 1Ah hides nothing
 }
 
 TEST(SignatureCheckTest, LinesThatCanNeverWin) {
     const std::string file =
-        "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"          // 1
-        "Same bytes, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"    // 2: as line 1
-        "Narrower, 55 8B EC 6A FF 68 10 20 30 40 68 00\r\n"               // 3: needs more, fewer tokens
-        "Longer, 55 8B EC 6A FF 68 10 20 30 40 68 00 ?? ?? ?? ?? 64\r\n"  // 4: more tokens: may win
-        "Other start, 60 8B EC 6A FF 68 10 20 30 40 68 00\r\n"            // 5: needs another byte
-        "Wild, ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n" // 6
-        "Under wild, 90 90 90 90 90 90 90 90 90\r\n";                  // 7: line 6 matches always
+        "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"           // 1
+        "Same bytes, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 00 ?? ?? ??\r\n"     // 2: as line 1
+        "Narrower, 55 8B EC 6A FF 68 10 20 30 40 68 00\r\n"                // 3: needs more, fewer tokens
+        "Longer, 55 8B EC 6A FF 68 10 20 30 40 68 00 ?? ?? ?? ?? 64\r\n"   // 4: more tokens: may win
+        "Other start, 60 8B EC 6A FF 68 10 20 30 40 68 00\r\n"             // 5: needs another byte
+        "Wild, ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n"  // 6
+        "Under wild, 90 90 90 90 90 90 90 90 90\r\n";                      // 7: line 6 matches always
     const std::string shadowed = " matches wherever it does and scores at least as much";
     EXPECT_EQ(Findings(file), Lines({"2: warning: never wins: line 1 (\"Wide\")" + shadowed,
                                      "3: warning: never wins: line 1 (\"Wide\")" + shadowed,
@@ -103,7 +112,8 @@ TEST(SignatureCheckTest, LinesThatCanNeverWin) {
 
 TEST(SignatureCheckTest, LinesAreCountedAsTheToolCutsThem) {
     // CR and CR LF end lines; the summary counts lines and signatures.
-    const FileCheck check = CheckSignatureFile("#c\rA, 5 8B EC 6A FF 68 40 00 10\r\n\r\nB, 55 8B EC 6A FF 68 40 00 1\r");
+    const FileCheck check =
+        CheckSignatureFile("#c\rA, 5 8B EC 6A FF 68 40 00 10\r\n\r\nB, 55 8B EC 6A FF 68 40 00 1\r");
     EXPECT_EQ(CheckReport(check, "VEXA.SIG"),
               "VEXA.SIG:2: warning: token 1 \"5\" has 1 digit: it reads as 05h\n"
               "VEXA.SIG:4: warning: token 9 \"1\" has 1 digit: it reads as 01h\n"
@@ -121,8 +131,9 @@ TEST(SignatureCheckTest, ManyLinesThatStartAlikeShadowNothing) {
     std::string file;
     for (int i = 0; i < 50000; ++i) {
         char line[96];
-        std::snprintf(line, sizeof line, "L%d, 55 8B EC 6A FF 68 %02X %02X %02X 00 ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n", i,
-                      i & 0xFF, (i >> 8) & 0xFF, (i >> 16) & 0xFF);
+        std::snprintf(line, sizeof line,
+                      "L%d, 55 8B EC 6A FF 68 %02X %02X %02X 00 ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n", i, i & 0xFF,
+                      (i >> 8) & 0xFF, (i >> 16) & 0xFF);
         file += line;
     }
     const FileCheck check = CheckSignatureFile(file);

@@ -27,7 +27,8 @@ void ExpectReadsAsWritten(const std::string& lines) {
         ASSERT_TRUE(parsed) << line;
         EXPECT_EQ(parsed->Name, line.substr(0, comma));
         const std::string tokens = line.substr(comma + 2);
-        EXPECT_EQ(parsed->TokenCount, static_cast<std::uint64_t>(std::count(tokens.begin(), tokens.end(), ' ') + 1));
+        EXPECT_EQ(parsed->TokenCount,
+                  static_cast<std::uint64_t>(std::count(tokens.begin(), tokens.end(), ' ') + 1));
     }
 }
 

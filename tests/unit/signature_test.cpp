@@ -29,11 +29,14 @@ TEST(TokenTest, WildcardsAreExactlyThePiecesOfQuestionQuestionStarStar) {
 }
 
 TEST(TokenTest, TokenByteReadsTheLeadingHexRun) {
-    struct Row { const char* token; std::uint8_t byte; };
+    struct Row {
+        const char* token;
+        std::uint8_t byte;
+    };
     const Row rows[] = {
-        {"E8", 0xE8}, {"e8", 0xE8}, {"7", 0x07}, {"123", 0x23}, {"E8Z", 0xE8}, {"ZZ", 0x00},
-        {"FFFF", 0xFF}, {"55,8B", 0x55}, {"55\t8B", 0x55}, {"???", 0x00}, {"0x41", 0x00},
-        {"aB", 0xAB}, {"", 0x00},
+        {"E8", 0xE8},   {"e8", 0xE8},   {"7", 0x07},     {"123", 0x23},    {"E8Z", 0xE8},
+        {"ZZ", 0x00},   {"FFFF", 0xFF}, {"55,8B", 0x55}, {"55\t8B", 0x55}, {"???", 0x00},
+        {"0x41", 0x00}, {"aB", 0xAB},   {"", 0x00},
     };
     for (const Row& row : rows) EXPECT_EQ(TokenByte(row.token), row.byte) << row.token;
 }
@@ -63,7 +66,10 @@ Parsed Parse(const std::string& text) {
 }
 
 TEST(ParseSignatureLineTest, Table) {
-    struct Row { std::string text; Parsed expected; };
+    struct Row {
+        std::string text;
+        Parsed expected;
+    };
     const Row rows[] = {
         {"", {true, "", 0, ""}},
         {"     ", {true, "", 0, ""}},
@@ -146,8 +152,17 @@ TEST(MatchTest, PatternBytesLeftByEarlierLinesAreNeverCompared) {
 TEST(MatchTest, StoppingAtTheFirstMismatchGivesTheSameScores) {
     const CodeDump code = Code("55 8B EC 6A FF 68");
     const char* lines[] = {
-        "A, 55 8B EC", "B, 55 8C", "C, ?? ?? ?? 6A", "D,", "55 8B", "E, 55  8B", "F, 56 8B EC ?? ?? ?? ??",
-        "   ", "#x", "G, 55 8B EC 6A FF 68 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??",
+        "A, 55 8B EC",
+        "B, 55 8C",
+        "C, ?? ?? ?? 6A",
+        "D,",
+        "55 8B",
+        "E, 55  8B",
+        "F, 56 8B EC ?? ?? ?? ??",
+        "   ",
+        "#x",
+        "G, 55 8B EC 6A FF 68 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? "
+        "??",
     };
     for (const char* text : lines) {
         SCOPED_TRACE(text);
@@ -157,7 +172,8 @@ TEST(MatchTest, StoppingAtTheFirstMismatchGivesTheSameScores) {
         LineScan scan;
         StartLineScan(scan, &code, 0);
         // Fed one byte at a time, as if every byte ended a block.
-        for (const char* p = text; *p != '\0'; ++p) FeedLineScan(scan, reinterpret_cast<const std::uint8_t*>(p), 1);
+        for (const char* p = text; *p != '\0'; ++p)
+            FeedLineScan(scan, reinterpret_cast<const std::uint8_t*>(p), 1);
         const std::optional<SignatureLine> line = FinishLineScan(scan);
         std::uint64_t streamed = 0;
         if (line) {
@@ -170,13 +186,30 @@ TEST(MatchTest, StoppingAtTheFirstMismatchGivesTheSameScores) {
 
 TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
     const CodeDump code = Code("55 8B EC 6A FF 68");
-    struct Row { const char* text; bool passed_over; };
+    struct Row {
+        const char* text;
+        bool passed_over;
+    };
     const Row rows[] = {
-        {"", true}, {"    ", true}, {"#x, 55", true}, {"  #x", true}, {"\t#x, 55", false},
-        {"A, 60", true}, {"A, 55 8B EC 6A FF 69", true}, {"A, 55  EC", false}, {"A, 55  8B", true},
-        {"A, 55 8B", false}, {"A,", false}, {"A,    ", false}, {"No comma 55", false},
-        {"A, ?? ?? 00", true}, {"A, ?? ?? EC ?", false}, {"A, 55,8B", false}, {"A, 55\t8B", false},
-        {"A, 56\n", true}, {"A, 55 8B   ", false},
+        {"", true},
+        {"    ", true},
+        {"#x, 55", true},
+        {"  #x", true},
+        {"\t#x, 55", false},
+        {"A, 60", true},
+        {"A, 55 8B EC 6A FF 69", true},
+        {"A, 55  EC", false},
+        {"A, 55  8B", true},
+        {"A, 55 8B", false},
+        {"A,", false},
+        {"A,    ", false},
+        {"No comma 55", false},
+        {"A, ?? ?? 00", true},
+        {"A, ?? ?? EC ?", false},
+        {"A, 55,8B", false},
+        {"A, 55\t8B", false},
+        {"A, 56\n", true},
+        {"A, 55 8B   ", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -194,7 +227,8 @@ TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
     std::string long_line = "L, 55 8B EC 6A FF 68";
     for (int i = 6; i < 32; ++i) long_line += " ??";
     long_line += " 00 11";
-    EXPECT_FALSE(LineScoresNothing(reinterpret_cast<const std::uint8_t*>(long_line.data()), long_line.size(), code));
+    EXPECT_FALSE(
+        LineScoresNothing(reinterpret_cast<const std::uint8_t*>(long_line.data()), long_line.size(), code));
 }
 
 std::string Identify(const std::string& signature_file, const CodeDump& code) {
@@ -206,7 +240,11 @@ std::string Identify(const std::string& signature_file, const CodeDump& code) {
 
 TEST(IdentifyCodeDumpTest, LineEndsAndWinners) {
     const CodeDump code = Code("55 8B EC 6A FF 68");
-    struct Row { const char* what; std::string file; std::string name; };
+    struct Row {
+        const char* what;
+        std::string file;
+        std::string name;
+    };
     const Row rows[] = {
         {"no line", "", "Unknow!"},
         {"nothing matches", "A, 00\r\nB, 11\r\n", "Unknow!"},
@@ -217,8 +255,14 @@ TEST(IdentifyCodeDumpTest, LineEndsAndWinners) {
         {"LF inside a token", "One, 55 8B EC 6A\nTwo\n", "One"},
         {"LF-only comment file", "#Long, 55 8B\nOther, 55\n", "Unknow!"},
         {"1Ah ends the data", "A, 55\r\nB, 55 8B\x1A\r\nC, 55 8B EC\r\n", "B"},
-        {"1Ah first", "\x1A" "A, 55\r\n", "Unknow!"},
-        {"1Ah after a line end", "A, 55\r\n\x1A" "B, 55 8B\r\n", "A"},
+        {"1Ah first",
+         "\x1A"
+         "A, 55\r\n",
+         "Unknow!"},
+        {"1Ah after a line end",
+         "A, 55\r\n\x1A"
+         "B, 55 8B\r\n",
+         "A"},
         {"empty list scores 1", "Any,\r\n", "Any"},
         {"empty winning name", ", 55 8B\r\nShort, 55\r\n", ""},
         {"no final line end", "A, 55\r\nB, 55 8B", "B"},
@@ -289,10 +333,19 @@ std::string ReferenceFinalLine(const std::string& file, const CodeDump& code) {
 // those that cannot win.
 TEST(IdentifyCodeDumpTest, AgreesWithParsingEveryLineOnRandomFiles) {
     const CodeDump code = Code("55 8B EC 6A FF 68 00 20 40 00");
-    const char* const tokens[] = {"55", "8B", "EC", "6A", "FF", "68", "00", "20", "??", "?", "*", "**", "??*",
-                                  "8b", "ec", "5", "555", "55x", "x55", "G5", "8B,", "0", "", "6a"};
-    const char* const names[] = {"A", "Packer 1.2 by Someone", "", " Lead", "#Comment", "  #Late", "N\n",
-                                 "Name with, comma", "Trailing   ", "\x00\x01", "\t"};
+    const char* const tokens[] = {"55",  "8B", "EC", "6A", "FF",  "68",  "00",  "20", "??",  "?", "*", "**",
+                                  "??*", "8b", "ec", "5",  "555", "55x", "x55", "G5", "8B,", "0", "",  "6a"};
+    const char* const names[] = {"A",
+                                 "Packer 1.2 by Someone",
+                                 "",
+                                 " Lead",
+                                 "#Comment",
+                                 "  #Late",
+                                 "N\n",
+                                 "Name with, comma",
+                                 "Trailing   ",
+                                 "\x00\x01",
+                                 "\t"};
     const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", ""};
     std::mt19937 random(2026);
     for (int round = 0; round < 12; ++round) {
@@ -310,7 +363,8 @@ TEST(IdentifyCodeDumpTest, AgreesWithParsingEveryLineOnRandomFiles) {
                 const unsigned count = random() % 12;
                 for (unsigned k = 0; k < count; ++k) {
                     if (k > 0) file += random() % 10 == 0 ? "  " : " ";
-                    file += random() % 3 != 0 ? tokens[k % 8] : tokens[random() % (sizeof tokens / sizeof tokens[0])];
+                    file += random() % 3 != 0 ? tokens[k % 8]
+                                              : tokens[random() % (sizeof tokens / sizeof tokens[0])];
                 }
                 if (random() % 10 == 0) file += " ";
             }

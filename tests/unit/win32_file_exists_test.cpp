@@ -22,20 +22,18 @@ TEST(Win32FileExistsTest, Table) {
     std::filesystem::create_directory(dir.At("sub"));
     std::filesystem::create_directory(dir.At("empty"));
     dir.Write("sub\\inner.dll", "data");
-    struct Row { std::string name; bool expected; };
+    struct Row {
+        std::string name;
+        bool expected;
+    };
     const Row rows[] = {
-        {dir.At("plain.exe"), true},
-        {dir.At("PLAIN.EXE"), true},
-        {dir.At("hidden.exe"), false},
-        {dir.At("system.exe"), false},
-        {dir.At("sub"), false},
-        {dir.At("nothing"), false},
-        {dir.At("*.exe"), true},
-        {dir.At("*.com"), false},
+        {dir.At("plain.exe"), true},     {dir.At("PLAIN.EXE"), true},
+        {dir.At("hidden.exe"), false},   {dir.At("system.exe"), false},
+        {dir.At("sub"), false},          {dir.At("nothing"), false},
+        {dir.At("*.exe"), true},         {dir.At("*.com"), false},
         {dir.At("h*.exe"), false},     // only a hidden file matches
         {dir.At("sub") + "\\", true},  // every entry of the directory
-        {dir.At("empty") + "\\", false},
-        {dir.At(std::string(300, 'x')), false},
+        {dir.At("empty") + "\\", false}, {dir.At(std::string(300, 'x')), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,8 +57,8 @@ TEST(Win32OpenImageTest, SharingAndRefusals) {
         InputFile image;
         ASSERT_TRUE(OpenImage(image, path));
         // Others may go on reading and writing the image while it is open.
-        HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(writer, INVALID_HANDLE_VALUE);
         CloseHandle(writer);
     }
