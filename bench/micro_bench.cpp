@@ -117,8 +117,8 @@ void BM_SectionRows(benchmark::State& state) {
                                          static_cast<std::uint32_t>(0x400 + 0x200 * i)};
         table[i].bytes[0] = '.';
         table[i].bytes[1] = 's';
-        for (int f = 1; f < 5; ++f) {
-            for (int k = 0; k < 4; ++k)
+        for (std::size_t f = 1; f < 5; ++f) {
+            for (std::size_t k = 0; k < 4; ++k)
                 table[i].bytes[4 + 4 * f + k] = static_cast<std::uint8_t>(values[f] >> (8 * k));
         }
     }

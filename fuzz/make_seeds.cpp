@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     }
     Write(folder, "many-sections", vexa_fuzz::JoinInput(vexa_test::BuildImage(many), "A, 00\r\n"));
 
-    for (const std::uint16_t optional : {0, 0x60, 240, 0xFFFF}) {
+    for (const std::uint16_t optional :
+         {std::uint16_t{0}, std::uint16_t{0x60}, std::uint16_t{240}, std::uint16_t{0xFFFF}}) {
         ImageLayout odd;
         odd.SizeOfOptionalHeader = optional;
         odd.sections = {{".text", 0x100, 0x1000, 0x200, 0x200}, {".data", 0x100, 0x1000, 0x200, 0x300}};

@@ -7,9 +7,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kNameColumnWidth = 9;
-constexpr std::int16_t kNumberColumnWidth = 8;
-
 // The end of a range, taken modulo 2^32 and then as a signed value.
 std::int64_t SignedEnd(std::uint32_t start, std::uint32_t size) { return SignedOf(start + size); }
 

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vexa-sigconv [userdb.txt]     convert a userdb database to signature file lines\n"
-    "       vexa-sigconv --check FILE     check a signature file (- reads standard input)\n";
+    "       vexa-sigconv --check FILE     check a signature file (- reads standard input)\n"
+    "       vexa-sigconv --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -70,6 +71,10 @@ int Check(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--version") {
+        std::cout << "vexa-sigconv " << VEXA_RELEASE << "\n";
+        return 0;
+    }
     if (first == "--help" || first == "-h") {
         std::cout << kUsage << kHelp;
         return 0;

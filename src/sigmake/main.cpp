@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "usage: vexa-sigmake [--min-fixed N] NAME FILE... [--against FILE|DIR...]\n"
     "Prints one signature line for each start-up routine that the sample FILEs share.\n"
     "  --min-fixed N   leave out lines with fewer than N fixed bytes (default 8)\n"
-    "  --against ...   list the files (folders are searched whole) that the lines would claim\n";
+    "  --against ...   list the files (folders are searched whole) that the lines would claim\n"
+    "  --help, --version\n";
 
 struct Options {
     std::size_t min_fixed = vexa::kDefaultMinFixed;
@@ -26,6 +27,7 @@ struct Options {
     std::vector<std::string> samples;
     std::vector<std::string> against;
     bool help = false;
+    bool version = false;
 };
 
 bool ParseCount(const std::string& text, std::size_t& value) {
@@ -44,6 +46,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options_done = true;
         } else if (!options_done && (arg == "--help" || arg == "-h")) {
             options.help = true;
+        } else if (!options_done && arg == "--version") {
+            options.version = true;
         } else if (!options_done && arg == "--min-fixed") {
             if (i + 1 >= argc || !ParseCount(argv[i + 1], options.min_fixed)) return false;
             ++i;
@@ -60,7 +64,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.samples.push_back(arg);
         }
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     return have_name && !options.samples.empty() && (!against || !options.against.empty());
 }
 
@@ -142,6 +146,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "vexa-sigmake " << VEXA_RELEASE << "\n";
         return 0;
     }
     if (const char* problem = vexa::NameProblem(options.name)) {

@@ -144,7 +144,7 @@ void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::u
             length < kSignatureBlockSize ? static_cast<std::size_t>(length) : kSignatureBlockSize;
         const std::int64_t got = ReadFileAt(sig.file, offset, sig.block.data(), size);
         if (got <= 0) return;
-        piece.assign(sig.block.begin(), sig.block.begin() + got);
+        piece.assign(sig.block.begin(), sig.block.begin() + static_cast<std::ptrdiff_t>(got));
         WriteText(out, piece);
         offset += got;
         length -= static_cast<std::uint64_t>(got);

@@ -7,9 +7,10 @@ namespace {
 
 // Ends the current token of the list. Tokens past the 32nd are only counted.
 void CompleteToken(ListScan& list, const CodeDump* code) {
-    const std::uint64_t index = list.done;
+    const std::uint64_t done = list.done;
     list.done += 1;
-    if (index < kCodeDumpSize) {
+    if (done < kCodeDumpSize) {
+        const auto index = static_cast<std::size_t>(done);
         const SignatureToken token = TokenOf(list.token);
         list.tokens[index] = token;
         if (code != nullptr && !token.wildcard && token.byte != (*code)[index]) list.stopped = true;
@@ -201,7 +202,7 @@ std::optional<SignatureLine> ParseSignatureLine(std::string_view text) {
 }
 
 void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code, SignaturePattern& pattern) {
-    for (std::uint64_t j = 0; j < line.TokenCount && j < kCodeDumpSize; ++j) {
+    for (std::size_t j = 0; j < kCodeDumpSize && j < line.TokenCount; ++j) {
         const SignatureToken& token = line.Tokens[j];
         pattern[j] = token.wildcard ? code[j] : token.byte;
     }
@@ -210,8 +211,9 @@ void BuildSignaturePattern(const SignatureLine& line, const CodeDump& code, Sign
 std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& pattern, const CodeDump& code) {
     // Positions past the dump have no byte on either side and count as
     // equal, so a line either scores 0 or its whole token count.
-    const std::uint64_t compared = line.TokenCount < kCodeDumpSize ? line.TokenCount : kCodeDumpSize;
-    for (std::uint64_t j = 0; j < compared; ++j) {
+    const std::size_t compared =
+        line.TokenCount < kCodeDumpSize ? static_cast<std::size_t>(line.TokenCount) : kCodeDumpSize;
+    for (std::size_t j = 0; j < compared; ++j) {
         if (pattern[j] != code[j]) return 0;
     }
     return line.TokenCount;

@@ -76,6 +76,9 @@ TEST(SigconvEndToEndTest, ConversionCommandLine) {
     EXPECT_EQ(RunTool({"missing.txt"}, dir.path).status, 1);
     EXPECT_EQ(RunTool({"a", "b"}, dir.path).status, 2);
     EXPECT_EQ(RunTool({"--bogus"}, dir.path).status, 2);
+    const vexa_test::ToolRun version = RunTool({"--version"}, dir.path);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vexa-sigconv ") + VEXA_RELEASE + "\n");
     const vexa_test::ToolRun help = RunTool({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("at CR and at CR LF, never at a lone LF"), std::string::npos) << help.out;

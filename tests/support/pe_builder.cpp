@@ -38,7 +38,8 @@ std::string Finish(std::string bytes, const ImageLayout& layout, std::int64_t ta
         layout.file_length >= 0 ? layout.file_length : NaturalLength(layout, table_end);
     for (const auto& patch : layout.patches) {
         Grow(bytes, patch.first + static_cast<std::int64_t>(patch.second.size()));
-        std::copy(patch.second.begin(), patch.second.end(), bytes.begin() + patch.first);
+        std::copy(patch.second.begin(), patch.second.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(patch.first));
     }
     bytes.resize(static_cast<std::size_t>(length), '\0');
     return bytes;

@@ -6,9 +6,9 @@ namespace vexa_test {
 namespace {
 
 std::uint32_t U32At(const std::string& b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint8_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
+    std::uint32_t value = 0;
+    for (std::size_t k = 4; k-- > 0;) value = (value << 8) | static_cast<std::uint8_t>(b[at + k]);
+    return value;
 }
 
 TEST(PeBuilderTest, LaysOutFieldsLittleEndian) {

@@ -12,7 +12,7 @@ using vexa_test::TestSection;
 
 SectionEntry Entry(std::uint32_t virtual_address, std::uint32_t raw_pointer) {
     SectionEntry e;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         e.bytes[12 + k] = static_cast<std::uint8_t>(virtual_address >> (8 * k));
         e.bytes[20 + k] = static_cast<std::uint8_t>(raw_pointer >> (8 * k));
     }
@@ -71,7 +71,8 @@ ReadResult Read(const std::string& bytes) {
 }
 
 TEST(ReadSectionTableTest, ReadsAtTheDeclaredOptionalHeaderSize) {
-    for (std::uint16_t optional : {0, 224, 240, 0xFFFF}) {
+    for (const std::uint16_t optional :
+         {std::uint16_t{0}, std::uint16_t{224}, std::uint16_t{240}, std::uint16_t{0xFFFF}}) {
         SCOPED_TRACE(optional);
         ImageLayout layout;
         layout.SizeOfOptionalHeader = optional;
@@ -121,7 +122,9 @@ TEST(ReadSectionTableTest, LeavesThePositionOfEntryByEntryReading) {
         EXPECT_EQ(r.position, row.position);
         for (int i = 0; i < row.count; ++i) {
             const bool inside = table + 40 * i + 16 <= row.length;
-            ASSERT_EQ(VirtualAddress(r.table[i]), inside ? 0x1000u + static_cast<std::uint32_t>(i) : 0u) << i;
+            ASSERT_EQ(VirtualAddress(r.table[static_cast<std::size_t>(i)]),
+                      inside ? 0x1000u + static_cast<std::uint32_t>(i) : 0u)
+                << i;
         }
     }
 }

@@ -52,7 +52,7 @@ Parsed Parse(const std::string& text) {
     const std::optional<SignatureLine> line = ParseSignatureLine(text);
     if (!line) return {true, "", 0, ""};
     std::string tokens;
-    for (std::uint64_t j = 0; j < line->TokenCount && j < kCodeDumpSize; ++j) {
+    for (std::size_t j = 0; j < kCodeDumpSize && j < line->TokenCount; ++j) {
         if (!tokens.empty()) tokens += ' ';
         if (line->Tokens[j].wildcard) {
             tokens += 'w';
@@ -360,7 +360,7 @@ TEST(IdentifyCodeDumpTest, AgreesWithParsingEveryLineOnRandomFiles) {
             } else {
                 file += form == 1 ? "," : form == 2 ? ",  " : ", ";
                 // Mostly the code's own bytes, so that lines agree for a while.
-                const unsigned count = random() % 12;
+                const auto count = static_cast<unsigned>(random() % 12);
                 for (unsigned k = 0; k < count; ++k) {
                     if (k > 0) file += random() % 10 == 0 ? "  " : " ";
                     file += random() % 3 != 0 ? tokens[k % 8]
