@@ -58,4 +58,11 @@ std::string CutArgumentText(std::string_view command_line);
 
 void CloseFile(PlatformFile& file);
 
+// A seam for tests: counts the ReadFileAt calls from here on, and makes call
+// number `failing_call` (1-based) fail as a failed read of the system would.
+// 0 makes none fail. The platform twins ask ReadCallFails at every read.
+void FailReadCall(std::int64_t failing_call);
+[[nodiscard]] std::int64_t ReadCallsSoFar();
+[[nodiscard]] bool ReadCallFails();
+
 }  // namespace vexa

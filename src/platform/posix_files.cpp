@@ -98,7 +98,7 @@ std::int64_t FileLength(const PlatformFile& file) {
 
 std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
                         std::size_t size) {
-    if (!file.open || offset < 0) return -1;
+    if (ReadCallFails() || !file.open || offset < 0) return -1;
     std::size_t total = 0;
     while (total < size) {
         const ssize_t got = pread(static_cast<int>(file.handle), buffer + total, size - total,

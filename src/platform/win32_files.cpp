@@ -64,7 +64,7 @@ std::int64_t FileLength(const PlatformFile& file) {
 
 std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
                         std::size_t size) {
-    if (!file.open || offset < 0) return -1;
+    if (ReadCallFails() || !file.open || offset < 0) return -1;
     std::size_t total = 0;
     while (total < size) {
         const std::uint64_t at = static_cast<std::uint64_t>(offset) + total;

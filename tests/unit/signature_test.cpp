@@ -231,6 +231,14 @@ TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
         LineScoresNothing(reinterpret_cast<const std::uint8_t*>(long_line.data()), long_line.size(), code));
 }
 
+// A name of `length` bytes, told apart by its first byte and its end.
+std::string Named(std::size_t length, char first) {
+    std::string name(length, 'n');
+    name[0] = first;
+    name[length - 1] = 'z';
+    return name;
+}
+
 std::string Identify(const std::string& signature_file, const CodeDump& code) {
     vexa_test::TempDir dir;
     dir.Write("VEXA.SIG", signature_file);
@@ -268,6 +276,19 @@ TEST(IdentifyCodeDumpTest, LineEndsAndWinners) {
         {"no final line end", "A, 55\r\nB, 55 8B", "B"},
         {"CR CR LF", "A, 55\r\r\nB, 55 8B\r\n", "B"},
         {"NUL bytes only", std::string(1000, '\0'), "Unknow!"},
+        // Names around the longest one held in memory: a longer one is
+        // copied from the file when printed.
+        {"name one byte under the held limit", Named(kNameHeldBytes - 1, 'a') + ", 55\r\n",
+         Named(kNameHeldBytes - 1, 'a')},
+        {"name at the held limit", Named(kNameHeldBytes, 'b') + ", 55\r\n", Named(kNameHeldBytes, 'b')},
+        {"name one byte over the held limit", Named(kNameHeldBytes + 1, 'c') + ", 55\r\n",
+         Named(kNameHeldBytes + 1, 'c')},
+        {"name over the limit with spaces before its comma", Named(kNameHeldBytes + 1, 'd') + "    , 55\r\n",
+         Named(kNameHeldBytes + 1, 'd')},
+        {"name over the limit after a held winner",
+         "Short, 55\r\n" + Named(kNameHeldBytes + 1, 'e') + ", 55 8B\r\n", Named(kNameHeldBytes + 1, 'e')},
+        {"held winner after a name over the limit",
+         Named(kNameHeldBytes + 1, 'f') + ", 55\r\nShort, 55 8B\r\n", "Short"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
