@@ -12,6 +12,7 @@
 #include "output/output.h"
 #include "report/report.h"
 #include "signature/block_marks.h"
+#include "signature/line_scan.h"
 #include "signature/signature.h"
 
 namespace {
@@ -58,7 +59,31 @@ void BM_IdentifyCodeDump(benchmark::State& state) {
 }
 BENCHMARK(BM_IdentifyCodeDump)->Arg(4000)->Arg(100000);
 
-// One line at a time through the scanner, pattern and score, in memory.
+// One whole line at a time through the scorer the reader uses inside a
+// block, in memory.
+void BM_ScoreWholeLines(benchmark::State& state) {
+    const std::string text = SignatureText(4000);
+    const vexa::CodeDump code = TypicalCode();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (auto _ : state) {
+        std::uint64_t best = 0;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\r', start);
+            const std::size_t comma = text.find(',', start);
+            const std::size_t stop = comma < end ? comma : end;
+            best = std::max(best, vexa::ScoreWholeLine(bytes + start, bytes + end, bytes + stop, code).count);
+            start = end + 2;
+        }
+        benchmark::DoNotOptimize(best);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ScoreWholeLines);
+
+// One line at a time through the streaming scanner, pattern and score, in
+// memory.
 void BM_ScanSignatureLines(benchmark::State& state) {
     const std::string text = SignatureText(4000);
     const vexa::CodeDump code = TypicalCode();

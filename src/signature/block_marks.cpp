@@ -86,6 +86,9 @@ void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
     marks.cr_marks.assign(words, 0);
     marks.comma_marks.assign(words, 0);
     marks.usable = 0;
+    ChunkMarker markers[3];
+    const std::size_t count = AvailableChunkMarkers(markers);
+    marks.marker = markers[count - 1];
 }
 
 void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size, ChunkMarker marker) {
@@ -106,9 +109,7 @@ void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t siz
 }
 
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size) {
-    ChunkMarker markers[3];
-    const std::size_t count = AvailableChunkMarkers(markers);
-    MarkBlockWith(marks, bytes, size, markers[count - 1]);
+    MarkBlockWith(marks, bytes, size, marks.marker);
 }
 
 std::size_t AvailableChunkMarkers(ChunkMarker markers[3]) {

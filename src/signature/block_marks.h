@@ -10,24 +10,26 @@
 
 namespace vexa {
 
-struct BlockMarks {
-    std::size_t usable = 0;                  // bytes before the first 1Ah, or all of them
-    std::vector<std::uint64_t> cr_marks;     // bit i % 64 of word i / 64: a usable CR at i
-    std::vector<std::uint64_t> comma_marks;  // the same for commas
-};
-
 // Marks the whole 64-byte chunks of `bytes` in order, one CR word and one
 // comma word each, up to the first chunk that holds a 1Ah, which it leaves
 // unmarked. Gives the number of chunks marked.
 using ChunkMarker = std::size_t (*)(const std::uint8_t* bytes, std::size_t chunks, std::uint64_t* cr_words,
                                     std::uint64_t* comma_words);
 
-// Sizes the marks for blocks of up to `block_size` bytes.
+struct BlockMarks {
+    std::size_t usable = 0;                  // bytes before the first 1Ah, or all of them
+    std::vector<std::uint64_t> cr_marks;     // bit i % 64 of word i / 64: a usable CR at i
+    std::vector<std::uint64_t> comma_marks;  // the same for commas
+    ChunkMarker marker = nullptr;            // chosen once, when the marks are prepared
+};
+
+// Sizes the marks for blocks of up to `block_size` bytes and chooses the
+// fastest marker this build and processor offer.
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size);
 
 // Marks bytes[0, size), size at most the prepared block size, with the
-// fastest marker this build and processor offer. Every word past the usable
-// bytes is cleared, up to one word past the block size.
+// chosen marker. Every word past the usable bytes is cleared, up to one
+// word past the block size.
 void MarkBlock(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size);
 
 // The same with a given marker.

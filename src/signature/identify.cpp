@@ -1,17 +1,24 @@
+// The identification: every line of "VEXA.SIG" scored against the code
+// dump, the best name printed on the last line of the report.
+//
+// How the reader works, and why: signature files run to millions of lines,
+// nearly all of which fail at their first byte, so the file is read in
+// blocks of 64 KiB, and one vector pass over each block marks its CRs and
+// commas as bits (block_marks). Every line that lies whole in the block is
+// then scored in place by ScoreWholeLine, which reads the usual
+// two-character tokens directly and stops at the first byte token that
+// disagrees with the code: a line costs a few bytes, not a parse. Only a
+// line that reaches the end of a block (it crosses into the next, or its
+// LF may be there, or it is the last line without a line end) goes through
+// the streaming LineScan, which takes its bytes in pieces of any size and
+// holds at most the first 64 KiB of its name. The two apply the same rules
+// and the tests and the fuzz target compare both with a plain whole-line
+// reading.
 #include "signature/signature.h"
 #include "signature/signature_file.h"
 
 namespace vexa {
 namespace {
-
-// The best-scoring name so far: held, or too long to hold and copied from
-// the signature file when printed.
-struct BestName {
-    std::string text = "Unknow!";
-    bool in_file = false;
-    std::int64_t offset = 0;
-    std::uint64_t length = 0;
-};
 
 void TakeName(BestName& best, const SignatureLine& line) {
     best.in_file = line.NameLength > line.Name.size();
@@ -34,7 +41,6 @@ void WriteFinalLine(Output& out, const BestName& best, SignatureFile& sig) {
 
 void IdentifyCodeDump(Output& out, const CodeDump& code) {
     BestName best;
-    std::uint64_t best_count = 0;
     SignaturePattern pattern;
     pattern.fill(' ');
 
@@ -42,9 +48,7 @@ void IdentifyCodeDump(Output& out, const CodeDump& code) {
     if (OpenSignatureFile(sig)) {
         LineScan scan;
         while (!SignatureFileEnded(sig)) {
-            // Most lines fail at their first bytes: those are passed over
-            // without a full parse.
-            SkipLinesScoringNothing(sig, code);
+            ScoreLinesInBlock(sig, code, best);
             if (SignatureFileEnded(sig)) break;
             StartLineScan(scan, &code, NextLineOffset(sig));
             // A line cut short by a failed read is not scored.
@@ -53,8 +57,8 @@ void IdentifyCodeDump(Output& out, const CodeDump& code) {
             if (!line) continue;
             BuildSignaturePattern(*line, code, pattern);
             const std::uint64_t match_count = MatchCount(*line, pattern, code);
-            if (match_count > best_count) {
-                best_count = match_count;
+            if (match_count > best.count) {
+                best.count = match_count;
                 TakeName(best, *line);
             }
         }

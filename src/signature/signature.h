@@ -50,62 +50,25 @@ struct SignatureLine {
     std::array<SignatureToken, kCodeDumpSize> Tokens{};  // the first min(TokenCount, 32)
 };
 
-// The running state of one token while its bytes arrive.
-struct TokenScan {
-    std::uint8_t question_marks = 0;
-    std::uint8_t stars = 0;
-    bool wildcard_shape = true;  // so far a piece of "??**"
-    bool in_hex_run = true;      // so far only hexadecimal digits
-    std::uint8_t value = 0;      // low eight bits of the leading hex run
-};
-
-// The running state of a byte list: tokens split at single spaces, leading
-// and trailing spaces dropped.
-struct ListScan {
-    bool started = false;
-    std::uint64_t pending_spaces = 0;
-    std::uint64_t done = 0;  // completed tokens
-    TokenScan token;
-    std::array<SignatureToken, kCodeDumpSize> tokens{};
-    bool stopped = false;  // a byte token disagreed with the code
-};
-
-// The running state of one line, fed in pieces of any size. With `code`
-// set, parsing stops at the first byte token that disagrees with it: such a
-// line scores 0 whatever follows.
-struct LineScan {
-    const CodeDump* code = nullptr;
-    std::int64_t offset = 0;  // offset of the next byte fed, in the source
-    bool started = false;
-    bool comment = false;
-    bool after_comma = false;
-    std::string name_head;
-    std::uint64_t name_raw = 0;      // name bytes seen, trailing spaces included
-    std::uint64_t name_trimmed = 0;  // up to the last byte that is not a space
-    std::int64_t name_offset = 0;
-    ListScan whole;  // the whole line as the byte list, for a line without comma
-    ListScan list;   // the byte list after the first comma
-};
-
-void FeedTokenScan(TokenScan& token, std::uint8_t ch);
-SignatureToken TokenOf(const TokenScan& token);
+// A token's reading: a wildcard when it is a piece of "??**" (the empty
+// token too), else the low eight bits of its leading hexadecimal run.
 bool IsWildcardToken(std::string_view token);
 std::uint8_t TokenByte(std::string_view token);
 
-void StartLineScan(LineScan& scan, const CodeDump* code, std::int64_t offset);
-void FeedLineScan(LineScan& scan, const std::uint8_t* bytes, std::size_t size);
-// Nothing for an empty or comment line.
-std::optional<SignatureLine> FinishLineScan(LineScan& scan);
+// The score of one line that lies whole in memory, as the matching gives
+// it: 0 for an empty line, a comment, or a line one of whose byte tokens
+// disagrees with the code (found at that token), else its token count.
+// `name` and `name_length` give its name, its spaces removed.
+struct WholeLineScore {
+    std::uint64_t count = 0;
+    const std::uint8_t* name = nullptr;
+    std::size_t name_length = 0;
+};
 
-// True when the line [line, cr) certainly adds nothing: it is empty, a
-// comment, or one of its byte tokens disagrees with the code, so it scores
-// 0 whatever follows. `comma` is the line's first comma, or `cr` when it has
-// none.
-bool WholeLineScoresNothing(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
-                            const CodeDump& code);
-
-// The same test on one line's text, without its line end.
-bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code);
+// Scores the line [line, cr). `comma` is its first comma, or `cr` when it
+// has none.
+WholeLineScore ScoreWholeLine(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
+                              const CodeDump& code);
 
 // One whole line of text, parsed completely.
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text);

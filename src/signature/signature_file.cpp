@@ -71,34 +71,7 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
     return !sig.failed;
 }
 
-namespace {
-
-// True when the line [line, cr) certainly adds nothing. The usual line,
-// "Name, XY ?? ...", with two-character tokens one space apart, is settled
-// here at its first byte that disagrees with the code; every other line by
-// the full test.
-bool Skippable(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
-               const CodeDump& code) {
-    if (*line != ' ' && *line != '#' && comma < cr && comma[1] == ' ') {
-        const std::uint8_t* token = comma + 2;
-        for (std::size_t position = 0; position < kCodeDumpSize && token + 2 <= cr; ++position) {
-            if (token + 2 != cr && token[2] != ' ') break;
-            const std::uint8_t high = kHexDigits.value[token[0]];
-            const std::uint8_t low = kHexDigits.value[token[1]];
-            if (((high | low) & kNotAHexDigit) == 0) {
-                if (((high << 4) | low) != code[position]) return true;
-            } else if (token[0] != '?' || token[1] != '?') {
-                break;
-            }
-            token += 3;
-        }
-    }
-    return WholeLineScoresNothing(line, cr, comma, code);
-}
-
-}  // namespace
-
-void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
+void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best) {
     const std::uint8_t* const block = sig.block.data();
     const std::uint64_t* const cr_marks = sig.marks.cr_marks.data();
     const std::uint64_t* const comma_marks = sig.marks.comma_marks.data();
@@ -119,7 +92,7 @@ void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
         const std::size_t cr = 64 * word + static_cast<std::size_t>(__builtin_ctzll(crs));
         crs &= crs - 1;
         // A line whose CR ends the block (a LF may follow in the next
-        // block) is left to the full reader.
+        // block) is left to the streaming reader.
         if (cr + 1 >= end) break;
         // Names are short: their comma is almost always in the first 64
         // bytes.
@@ -130,7 +103,13 @@ void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code) {
             comma =
                 far != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(far) - block) : cr;
         }
-        if (!Skippable(block + line, block + cr, block + comma, code)) break;
+        const WholeLineScore score = ScoreWholeLine(block + line, block + cr, block + comma, code);
+        if (score.count > best.count) {
+            // A line inside one block is shorter than the longest name held.
+            best.count = score.count;
+            best.text.assign(reinterpret_cast<const char*>(score.name), score.name_length);
+            best.in_file = false;
+        }
         line = cr + 1;
         if (block[line] == kLineFeed) ++line;
     }

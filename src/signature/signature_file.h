@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "signature/block_marks.h"
+#include "signature/line_scan.h"
 #include "signature/signature.h"
 
 namespace vexa {
@@ -45,10 +46,20 @@ std::int64_t NextLineOffset(const SignatureFile& sig);
 // ordinary byte. False when a read failed before the line was complete.
 [[nodiscard]] bool ReadTextLine(SignatureFile& sig, LineScan& scan);
 
-// Passes over the lines that lie whole in the block read so far and
-// certainly add nothing (LineScoresNothing), up to the first that must be
-// parsed or the end of the block.
-void SkipLinesScoringNothing(SignatureFile& sig, const CodeDump& code);
+// The best-scoring line so far: its score and its name, held, or too long
+// to hold and copied from the signature file when printed.
+struct BestName {
+    std::uint64_t count = 0;
+    std::string text = "Unknow!";
+    bool in_file = false;
+    std::int64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// Scores, in order, the lines that lie whole in the block read so far, up
+// to the first that reaches the block's end (the streaming reader takes
+// that one), and keeps the best.
+void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best);
 
 // Copies `length` bytes at `offset` of the file to the output.
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length);

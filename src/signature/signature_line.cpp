@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "signature/line_scan.h"
 #include "signature/signature.h"
 
 namespace vexa {
@@ -157,41 +158,60 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan) {
     return line;
 }
 
-namespace {
-
-const std::uint8_t* Find(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t byte) {
-    const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
-    return found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
-}
-
-}  // namespace
-
-bool WholeLineScoresNothing(const std::uint8_t* p, const std::uint8_t* cr, const std::uint8_t* comma,
-                            const CodeDump& code) {
+WholeLineScore ScoreWholeLine(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
+                              const CodeDump& code) {
+    WholeLineScore score;
+    const std::uint8_t* p = line;
     while (p < cr && *p == ' ') ++p;
-    if (p == cr || *p == '#') return true;  // an empty line or a comment
-    // A line without a comma reads its name as its byte list: parsed.
-    if (comma == cr) return false;
-    p = comma + 1;
-    while (p < cr && *p == ' ') ++p;
-    // Walk the tokens that have a code byte to meet, up to the first one
-    // that disagrees. All agreeing means the line may score.
+    if (p == cr || *p == '#') return score;  // an empty line or a comment
+    // The name up to the first comma, or the whole line when it has none;
+    // the byte list after the comma, or the whole line again.
+    const std::uint8_t* end = cr;
+    while (end > p && end[-1] == ' ') --end;
+    const std::uint8_t* name_end = comma < cr ? comma : end;
+    while (name_end > p && name_end[-1] == ' ') --name_end;
+    const std::uint8_t* token = comma < cr ? comma + 1 : p;
+    while (token < end && *token == ' ') ++token;
+    // Tokens are cut at every single space: two adjacent spaces enclose an
+    // empty token, a wildcard. Those with a code byte to meet are read up to
+    // the first one that disagrees; the usual two-character token is read
+    // directly, any other by the token rules.
     std::size_t position = 0;
-    while (p < cr && position < kCodeDumpSize) {
-        TokenScan token;
-        for (; p < cr && *p != ' '; ++p) FeedTokenScan(token, *p);
-        const SignatureToken parsed = TokenOf(token);
-        if (!parsed.wildcard && parsed.byte != code[position]) return true;
-        // Each space after the first encloses an empty token, a wildcard;
-        // trailing spaces end the list.
-        for (; p < cr && *p == ' '; ++p) ++position;
+    for (;;) {
+        if (position == kCodeDumpSize) {
+            // Past the dump every token counts without being compared.
+            std::uint64_t rest = 1;
+            for (const std::uint8_t* q = token; q < end; ++q) rest += *q == ' ' ? 1u : 0u;
+            score.count = position + rest;
+            break;
+        }
+        const std::uint8_t* after = token;
+        if (token + 2 <= end && (token + 2 == end || token[2] == ' ')) {
+            const std::uint8_t high = kHexDigits.value[token[0]];
+            const std::uint8_t low = kHexDigits.value[token[1]];
+            if (((high | low) & kNotAHexDigit) == 0) {
+                if (static_cast<std::uint8_t>((high << 4) | low) != code[position]) return WholeLineScore{};
+                after = token + 2;
+            } else if (token[0] == '?' && token[1] == '?') {
+                after = token + 2;
+            }
+        }
+        if (after == token) {
+            TokenScan scan;
+            while (after < end && *after != ' ') FeedTokenScan(scan, *after++);
+            const SignatureToken parsed = TokenOf(scan);
+            if (!parsed.wildcard && parsed.byte != code[position]) return WholeLineScore{};
+        }
+        ++position;
+        if (after == end) {
+            score.count = position;
+            break;
+        }
+        token = after + 1;  // past the one space that ends the token
     }
-    return false;
-}
-
-bool LineScoresNothing(const std::uint8_t* line, std::size_t size, const CodeDump& code) {
-    const std::uint8_t* const end = line + size;
-    return WholeLineScoresNothing(line, end, Find(line, end, ','), code);
+    score.name = p;
+    score.name_length = static_cast<std::size_t>(name_end - p);
+    return score;
 }
 
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "capture.h"
+#include "signature/line_scan.h"
 #include "signature/signature.h"
 #include "temp_dir.h"
 
@@ -184,11 +185,20 @@ TEST(MatchTest, StoppingAtTheFirstMismatchGivesTheSameScores) {
     }
 }
 
-TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
+// The whole-line score of a line of text, as the reader gives it inside a
+// block.
+WholeLineScore Whole(const std::string& text, const CodeDump& code) {
+    const auto* line = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t comma = text.find(',');
+    return ScoreWholeLine(line, line + text.size(), line + (comma == std::string::npos ? text.size() : comma),
+                          code);
+}
+
+TEST(MatchTest, WholeLineScoreIsTheFullParsesScore) {
     const CodeDump code = Code("55 8B EC 6A FF 68");
     struct Row {
         const char* text;
-        bool passed_over;
+        bool scores_nothing;
     };
     const Row rows[] = {
         {"", true},
@@ -203,8 +213,16 @@ TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
         {"A, 55 8B", false},
         {"A,", false},
         {"A,    ", false},
-        {"No comma 55", false},
+        {"No comma 55", true},
+        {"55 8B EC", false},
         {"A, ?? ?? 00", true},
+        {"A, 55 8B EC 6A FF 68", false},
+        {"  A  ,  55 8B  ", false},
+        {"A, 5 8B", true},
+        {"A, 155 8B", false},
+        {"A, * ** EC", false},
+        {"A, e8", true},
+        {"A, 55 8b ec", false},
         {"A, ?? ?? EC ?", false},
         {"A, 55,8B", false},
         {"A, 55\t8B", false},
@@ -214,21 +232,22 @@ TEST(MatchTest, QuickRejectOnlyPassesOverLinesThatScoreNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const std::string text = row.text;
-        const bool passed_over =
-            LineScoresNothing(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), code);
-        EXPECT_EQ(passed_over, row.passed_over);
-        if (passed_over) {
-            SignaturePattern pattern;
-            EXPECT_EQ(Score(text, code, pattern), 0u);
+        SignaturePattern pattern;
+        pattern.fill(' ');
+        const WholeLineScore score = Whole(text, code);
+        EXPECT_EQ(score.count, Score(text, code, pattern));
+        EXPECT_EQ(score.count == 0, row.scores_nothing);
+        if (score.count > 0) {
+            const std::string name(reinterpret_cast<const char*>(score.name), score.name_length);
+            EXPECT_EQ(name, ParseSignatureLine(text)->Name);
         }
     }
     // Forty tokens all agreeing up to position 32, then a byte that differs
     // from nothing: past the dump every position counts as equal.
     std::string long_line = "L, 55 8B EC 6A FF 68";
     for (int i = 6; i < 32; ++i) long_line += " ??";
-    long_line += " 00 11";
-    EXPECT_FALSE(
-        LineScoresNothing(reinterpret_cast<const std::uint8_t*>(long_line.data()), long_line.size(), code));
+    long_line += " 00  11";
+    EXPECT_EQ(Whole(long_line, code).count, 35u);
 }
 
 // A name of `length` bytes, told apart by its first byte and its end.
