@@ -55,20 +55,13 @@ struct SignatureLine {
 bool IsWildcardToken(std::string_view token);
 std::uint8_t TokenByte(std::string_view token);
 
-// The score of one line that lies whole in memory, as the matching gives
-// it: 0 for an empty line, a comment, or a line one of whose byte tokens
-// disagrees with the code (found at that token), else its token count.
-// `name` and `name_length` give its name, its spaces removed.
+// The score of one line that lies whole in memory (ScoreWholeLine of the
+// signature folder's line_scan.h gives it).
 struct WholeLineScore {
     std::uint64_t count = 0;
     const std::uint8_t* name = nullptr;
     std::size_t name_length = 0;
 };
-
-// Scores the line [line, cr). `comma` is its first comma, or `cr` when it
-// has none.
-WholeLineScore ScoreWholeLine(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
-                              const CodeDump& code);
 
 // One whole line of text, parsed completely.
 std::optional<SignatureLine> ParseSignatureLine(std::string_view text);

@@ -158,59 +158,62 @@ std::optional<SignatureLine> FinishLineScan(LineScan& scan) {
     return line;
 }
 
-WholeLineScore ScoreWholeLine(const std::uint8_t* line, const std::uint8_t* cr, const std::uint8_t* comma,
-                              const CodeDump& code) {
+WholeLineScore ScoreLineFrom(const std::uint8_t* name, const std::uint8_t* token, std::size_t position,
+                             const std::uint8_t* cr, const std::uint8_t* comma, const CodeDump& code) {
     WholeLineScore score;
-    const std::uint8_t* p = line;
-    while (p < cr && *p == ' ') ++p;
-    if (p == cr || *p == '#') return score;  // an empty line or a comment
-    // The name up to the first comma, or the whole line when it has none;
-    // the byte list after the comma, or the whole line again.
-    const std::uint8_t* end = cr;
-    while (end > p && end[-1] == ' ') --end;
-    const std::uint8_t* name_end = comma < cr ? comma : end;
-    while (name_end > p && name_end[-1] == ' ') --name_end;
-    const std::uint8_t* token = comma < cr ? comma + 1 : p;
-    while (token < end && *token == ' ') ++token;
-    // Tokens are cut at every single space: two adjacent spaces enclose an
-    // empty token, a wildcard. Those with a code byte to meet are read up to
-    // the first one that disagrees; the usual two-character token is read
-    // directly, any other by the token rules.
-    std::size_t position = 0;
+    // The list's leading spaces are no tokens.
+    if (position == 0) {
+        while (token < cr && *token == ' ') ++token;
+    }
     for (;;) {
-        if (position == kCodeDumpSize) {
-            // Past the dump every token counts without being compared.
-            std::uint64_t rest = 1;
-            for (const std::uint8_t* q = token; q < end; ++q) rest += *q == ' ' ? 1u : 0u;
-            score.count = position + rest;
-            break;
-        }
-        const std::uint8_t* after = token;
-        if (token + 2 <= end && (token + 2 == end || token[2] == ' ')) {
+        // The usual token: two characters with a space after them.
+        while (position < kCodeDumpSize && token + 2 < cr && token[2] == ' ') {
             const std::uint8_t high = kHexDigits.value[token[0]];
             const std::uint8_t low = kHexDigits.value[token[1]];
             if (((high | low) & kNotAHexDigit) == 0) {
                 if (static_cast<std::uint8_t>((high << 4) | low) != code[position]) return WholeLineScore{};
-                after = token + 2;
-            } else if (token[0] == '?' && token[1] == '?') {
-                after = token + 2;
+            } else if (token[0] != '?' || token[1] != '?') {
+                break;
             }
+            token += 3;
+            ++position;
         }
-        if (after == token) {
-            TokenScan scan;
-            while (after < end && *after != ' ') FeedTokenScan(scan, *after++);
-            const SignatureToken parsed = TokenOf(scan);
-            if (!parsed.wildcard && parsed.byte != code[position]) return WholeLineScore{};
+        // Only spaces left: the list has ended (an empty list is one empty
+        // token).
+        const std::uint8_t* rest = token;
+        while (rest < cr && *rest == ' ') ++rest;
+        if (rest == cr) {
+            score.count = position == 0 ? 1 : position;
+            break;
         }
+        if (position == kCodeDumpSize) {
+            // Past the dump every token counts without being compared.
+            const std::uint8_t* end = cr;
+            while (end[-1] == ' ') --end;
+            std::uint64_t more = 1;
+            for (const std::uint8_t* q = token; q < end; ++q) more += *q == ' ' ? 1u : 0u;
+            score.count = position + more;
+            break;
+        }
+        // Any other token, by the token rules; an empty one (a space right
+        // here) is a wildcard.
+        TokenScan scan;
+        while (token < cr && *token != ' ') FeedTokenScan(scan, *token++);
+        const SignatureToken parsed = TokenOf(scan);
+        if (!parsed.wildcard && parsed.byte != code[position]) return WholeLineScore{};
         ++position;
-        if (after == end) {
+        if (token == cr) {
             score.count = position;
             break;
         }
-        token = after + 1;  // past the one space that ends the token
+        ++token;  // the space that ends it
     }
-    score.name = p;
-    score.name_length = static_cast<std::size_t>(name_end - p);
+    // Only a line that scores needs its name: up to the comma, or the whole
+    // line, without the spaces that end it.
+    const std::uint8_t* name_end = comma;
+    while (name_end > name && name_end[-1] == ' ') --name_end;
+    score.name = name;
+    score.name_length = static_cast<std::size_t>(name_end - name);
     return score;
 }
 
