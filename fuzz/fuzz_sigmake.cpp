@@ -121,12 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint16_t machine : machines) {
         std::vector<vexa::Sample> group;
         std::vector<vexa::MaskedCode> masked;
+        std::vector<vexa::MaskedCode> whole;
         for (const vexa::Sample& s : samples) {
             if (s.machine != machine || s.code_length == 0) continue;
             group.push_back(s);
             masked.push_back(vexa::MaskOperands(s));
             Require(masked.back().length <= s.code_length, "decoding stays within the code");
+            whole.push_back(vexa::MaskOperands(s, true));
+            Require(whole.back().length == masked.back().length || whole.back().length == vexa::kCodeDumpSize,
+                    "the bytes past the code follow only a whole decoding, up to the dump's end");
         }
+        CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kDefaultMinFixed), group, vexa::kDefaultMinFixed);
         for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {
             const std::vector<vexa::DerivedLine> lines = vexa::DeriveLines("Fuzz", masked, min_fixed);
             CheckLines(lines, group, min_fixed);

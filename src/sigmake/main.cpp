@@ -1,6 +1,6 @@
 // vexa-sigmake: derives signature lines from sample files and prints them
 // on standard output, with a summary on standard error.
-// Usage: vexa-sigmake [--min-fixed N] NAME FILE... [--against FILE|DIR...]
+// Usage: vexa-sigmake [--min-fixed N] [--past-code] NAME FILE... [--against FILE|DIR...]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vexa-sigmake [--min-fixed N] NAME FILE... [--against FILE|DIR...]\n"
+    "usage: vexa-sigmake [--min-fixed N] [--past-code] NAME FILE... [--against FILE|DIR...]\n"
     "Prints one signature line for each start-up routine that the sample FILEs share.\n"
     "  --min-fixed N   leave out lines with fewer than N fixed bytes (default 8)\n"
+    "  --past-code     also compare the bytes after the entry section's code, as they stand\n"
     "  --against ...   list the files (folders are searched whole) that the lines would claim\n"
     "  --help, --version\n";
 
@@ -28,6 +29,7 @@ struct Options {
     std::vector<std::string> against;
     bool help = false;
     bool version = false;
+    bool past_code = false;
 };
 
 bool ParseCount(const std::string& text, std::size_t& value) {
@@ -51,6 +53,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (!options_done && arg == "--min-fixed") {
             if (i + 1 >= argc || !ParseCount(argv[i + 1], options.min_fixed)) return false;
             ++i;
+        } else if (!options_done && arg == "--past-code") {
+            options.past_code = true;
         } else if (!options_done && arg == "--against") {
             against = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
@@ -190,7 +194,7 @@ int main(int argc, char** argv) {
             std::cerr << "vexa-sigmake: " << paths[i] << ": no code at the entry point, left out\n";
             continue;
         }
-        masked.push_back(vexa::MaskOperands(samples[i]));
+        masked.push_back(vexa::MaskOperands(samples[i], options.past_code));
     }
     const std::vector<vexa::DerivedLine> lines = vexa::DeriveLines(options.name, masked, options.min_fixed);
     std::cerr << "vexa-sigmake: " << masked.size() << " samples (" << vexa::DecodeModeName(mode) << "), "

@@ -112,6 +112,14 @@ void Normalize(MaskedCode& code) {
     }
 }
 
+// The bytes after the code, one unit each, compared as they stand: for a
+// stub that its linker always puts last in its section, what follows it is
+// the same padding in every file.
+void AppendPastCode(MaskedCode& code) {
+    for (std::size_t k = code.length; k < kCodeDumpSize; ++k) code.starts[k] = 1;
+    code.length = kCodeDumpSize;
+}
+
 }  // namespace
 
 DecodeMode DecodeModeOf(std::uint16_t machine) {
@@ -134,7 +142,7 @@ const char* DecodeModeName(DecodeMode mode) {
     return "bytes only";
 }
 
-MaskedCode MaskOperands(const Sample& sample) {
+MaskedCode MaskOperands(const Sample& sample, bool past_code) {
     MaskedCode code;
     code.bytes = sample.code;
     const std::size_t available = sample.code_length < kCodeDumpSize ? sample.code_length : kCodeDumpSize;
@@ -142,6 +150,7 @@ MaskedCode MaskOperands(const Sample& sample) {
     if (mode == DecodeMode::BytesOnly) {
         for (std::size_t k = 0; k < available; ++k) code.starts[k] = 1;
         code.length = available;
+        if (past_code) AppendPastCode(code);
         Normalize(code);
         return code;
     }
@@ -171,6 +180,8 @@ MaskedCode MaskOperands(const Sample& sample) {
     }
     if (insn != nullptr) cs_free(insn, 1);
     cs_close(&handle);
+    // Only when all of the code was decoded do the bytes after it follow on.
+    if (past_code && code.length == available) AppendPastCode(code);
     Normalize(code);
     return code;
 }

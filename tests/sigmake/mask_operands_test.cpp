@@ -129,6 +129,20 @@ TEST(MaskOperandsTest, DecodingEndsWithTheCode) {
     }
 }
 
+TEST(MaskOperandsTest, PastTheCodeTheBytesFollowAsTheyStand) {
+    // A .NET entry stub, last in its section: padding after it.
+    Sample stub = SampleOf(0x14C, kBase32, kImageSize, "FF 25 00 20 40 00 00 00 00 CC");
+    stub.code_length = 6;
+    EXPECT_EQ(MaskText(MaskOperands(stub)), "FF 25 ?? ?? ?? ??");
+    std::string past = "FF 25 ?? ?? ?? ?? | 00 | 00 | 00 | CC";
+    for (int k = 10; k < 32; ++k) past += " | 00";
+    EXPECT_EQ(MaskText(MaskOperands(stub, true)), past);
+    // Code that stops decoding before its end gets nothing after it.
+    Sample cut = SampleOf(0x8664, kBase64, kImageSize, "48 83 EC 28 06 90 90 90");
+    cut.code_length = 6;
+    EXPECT_EQ(MaskText(MaskOperands(cut, true)), "48 83 EC 28");
+}
+
 TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {
     const struct {
         const char* what;
