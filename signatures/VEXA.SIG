@@ -1,42 +1,67 @@
-#Vexa default signatures: entry-point bytes of real toolchains, made by signatures/regenerate
-#Each line: a name, a comma, the bytes at the entry point; ?? where builds of one group differ
-#from i686-w64-mingw32-gcc and -g++, console: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 32-bit console program, C7 05 ?? ?? 40 00 00 00 00 00 E9 A1 FC FF FF 90 83 EC 1C 8B 44 24 20 89 04 24 E8 ?? ?? 00 00 83
-#from i686-w64-mingw32-gcc and -g++, GUI: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 32-bit GUI program, C7 05 6C ?? 40 00 01 00 00 00 E9 B1 FC FF FF 90 C7 05 6C ?? 40 00 00 00 00 00 E9 A1 FC FF FF 90
-#from i686-w64-mingw32-gcc and -g++, DLL: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 32-bit DLL, 83 EC 0C C7 05 48 ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8 52 FE FF FF 83 C4
-#from x86_64-w64-mingw32-gcc and -g++, console: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? 00 00 C7 00 00 00 00 00 E8 9A FC FF FF 90 90 48 83 C4 28 C3 0F 1F 00
-#from x86_64-w64-mingw32-gcc and -g++, GUI: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? 00 00 C7 00 01 00 00 00 E8 BA FC FF FF 90 90 48 83 C4 28 C3 0F 1F 00
-#from x86_64-w64-mingw32-gcc and -g++, DLL: two C and two C++ samples at -O0 and -O2
-MinGW-w64 GCC 12-win32 C/C++ 64-bit DLL, 48 8B 05 ?? ?? 00 00 C7 00 00 00 00 00 E9 9E FE FF FF 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00
-#from i686-w64-mingw32-gnatmake, two sample programs at -O0 and -O2
-GNAT Ada (MinGW-w64) 32-bit console program, C7 05 ?? C6 45 00 00 00 00 00 E9 A1 FC FF FF 90 83 EC 1C 8B 44 24 20 89 04 24 E8 ?? ?? 03 00 83
-#from x86_64-w64-mingw32-gnatmake, two sample programs at -O0 and -O2
-GNAT Ada (MinGW-w64) 64-bit console program, 48 83 EC 28 48 8B 05 ?? 26 04 00 C7 00 00 00 00 00 E8 9A FC FF FF 90 90 48 83 C4 28 C3 0F 1F 00
-#from mcs -target:exe, two sample programs
-.NET assembly (Mono C# compiler) console, FF 25 00 20 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
-#.NET assembly (Mono C# compiler) GUI: same bytes as .NET assembly (Mono C# compiler) console
-#from makensis with the zlib, bzip2 and lzma compressors, plain and solid
-NSIS installer (Unicode), 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04 00 00 C7 04 24 01 80 00 00 FF 15 78 ?? ?? 00 8B
-#from makensis with the zlib, bzip2 and lzma compressors, plain and solid
-NSIS installer (ANSI), 55 89 E5 57 56 8D B5 EC FD FF FF 53 81 EC 4C 02 00 00 C7 04 24 01 80 00 00 FF 15 60 ?? ?? 00 8B
-#from Debian systemd-boot-efi: systemd-bootx64.efi and linuxx64.efi.stub
-systemd-boot EFI application for x86-64, 48 83 EC 08 51 52 48 8D 3D F3 ?? FF FF 48 8D 35 EC ?? 01 00 59 5A 51 52 E8 ?? ?? ?? 00 5F 5E E8
-#from Debian ipxe: ipxe.efi and snponly.efi
-iPXE EFI application for x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? FF FF 49 89 C4 48 85 C0 75 67
-#from Debian wine: 171 of the dll modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-Wine built-in 64-bit DLL, 48 83 EC 28 E8 B7 ?? ?? ?? 48 83 C4 28 C3 90 90
-#from Debian wine: 86 of the dll modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-Wine built-in 64-bit DLL (variant 2), 48 83 EC 28 E8 07 ?? ?? ?? 48 83 C4 28 C3 90 90
-#from Debian wine: 82 of the dll modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-Wine built-in 64-bit DLL (variant 3), 48 83 EC 28 E8 C7 ?? ?? ?? 48 83 C4 28 C3 90 90 53 48 83 EC 20 FF 15 ?? ?? ?? 00 BA 01 00 00 00
-#from Debian wine: 102 of the exe modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-Wine built-in 64-bit program, 57 56 53 48 83 EC 20 B9 01 00 00 00 E8 ?? ?? 00 00 E8 ?? ?? 00 00 E8 ?? ?? 00 00 8B 30 E8
-#from Debian wine: 531 of the dll modules in /usr/lib/i386-linux-gnu/wine/i386-windows
-Wine built-in 32-bit DLL, 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 ?? ?? ?? ?? ?? ?? ?? ?? ?? 8B
-#from Debian wine: 103 of the exe modules in /usr/lib/i386-linux-gnu/wine/i386-windows
-Wine built-in 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? 00 00 E8 ?? ?? 00 00 E8
-#Not covered: Free Pascal (no Windows units in the archive)
+#Vexa default signatures, made by signatures/regenerate with vexa-sigmake
+#Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the
+#layout and for bytes that differ between the samples
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 16 samples
+MinGW-w64 GCC or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90 83 EC 1C 8B 44 24 20 89 04 24 E8
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 16 samples
+MinGW-w64 GCC - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90 C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 16 samples
+MinGW-w64 GCC - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 16 samples
+MinGW-w64 GCC or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 16 samples
+MinGW-w64 GCC - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+#from mingw-w64 GCC (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 16 samples
+MinGW-w64 GCC - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9 ?? ?? ?? ?? 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00
+#from mcs, every -platform and -target, the stub and what follows it: 8 samples
+.NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+#from mcs, every -platform and -target, the stub and what follows it: 3 samples
+.NET assembly - 64-bit, 48 A1 ?? ?? ?? ?? ?? ?? ?? ?? FF E0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+#from mcs, every -platform and -target, the stub and what follows it: 3 samples
+.NET assembly - ARM, F2 00 0C C0 F2 40 0C DC F8 00 F0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+#from mcs, every -platform and -target, the stub and what follows it: 3 samples
+.NET assembly - Itanium, ?? 23 40 00 00 00 00 00 00 20 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+#from makensis, Target x86-ansi, every compressor, plain and solid: 6 samples
+NSIS installer - ANSI 32-bit, 55 89 E5 57 56 8D B5 EC FD FF FF 53 81 EC 4C 02 00 00 C7 04 24 01 80 00 00 FF 15
+#from makensis, Target x86-unicode, every compressor, plain and solid: 6 samples
+NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04 00 00 C7 04 24 01 80 00 00 FF 15
+#from makensis, Target amd64-unicode, every compressor, plain and solid: 6 samples
+NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
+#from go build for windows, console and GUI, -s -w or not: 4 samples
+Go - 32-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 8B 4C 24 04 83 EC 28 89 5C 24 1C 89 6C 24 10
+#from go build for windows, console and GUI, -s -w or not: 4 samples
+Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 9 samples
+gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E
+#from grub-mkimage, two sets of modules: 1 samples
+GRUB EFI image - x86-64, 48 89 0D ?? ?? ?? ?? 48 89 15 ?? ?? ?? ?? 48 83 E4 F0 E8 ?? ?? ?? ?? 41 54 55 31 ED 53 89 E8
+#from Debian memtest86+: 1 samples
+memtest86+ EFI image - x86-64, 48 89 CF 48 89 D6 48 C7 C2 00 00 00 00 EB ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 3 samples
+gnu-efi application - ia32, 55 89 E5 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 58 89 C3 05 ?? ?? FF FF 81 C3 ?? ?? ?? ?? 53 50
+#from grub-mkimage, two sets of modules: 1 samples
+GRUB EFI image - ia32, 8B 44 24 04 A3 ?? ?? ?? ?? 8B 44 24 08 A3 ?? ?? ?? ?? E8 ?? ?? ?? ?? C3 55 89 E5 57 56 53
+#from Debian memtest86+: 1 samples
+memtest86+ EFI image - ia32, 58 59 5A 6A 00 52 51 E8 ?? ?? ?? ?? 8D B3 A2 EA FD FF 66 B9 14 00 89 F2 B8 00 00 08 00 66 89 D0
+#from Debian ipxe: 1 samples
+iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
+#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
+Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 56 8B 75 08 56 E8 ?? ?? ?? ?? 50 E8 ?? ?? ?? ?? 59
+Microsoft Visual C++ run-time - 32-bit program (variant 2), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 81 EC 28 03 00 00 A3 ?? ?? ?? ?? 89 0D
+#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
+Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
+#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
+Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6 FD 7B BF A9 FD 03 00 91
+#from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
+Wine built-in - 64-bit DLL, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
+Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
+#from Debian wine: the program modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 52 samples
+Wine built-in - 64-bit program, 57 56 53 48 83 EC 20 B9 01 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 8B 30
+Wine built-in - 64-bit module (variant 2), 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90 53 48 83 EC 20 FF 15 ?? ?? ?? ?? BA 01 00 00 00
+#from Debian wine: the DLL modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 272 samples
+Wine built-in - 32-bit module, 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 51 83 EC 14 8B 01 8B 51 04 8B 49 08 89 54 24 04
+Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 53 51 83 EC 10 83 79 04 01 8B 19 74 ?? 8D 65 F8
+#from Debian wine: the program modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 52 samples
+Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
+#Not covered: Go for ARM64 (its entry is one branch and padding), .NET programs for x64 (no
+#entry code), NSIS plug-ins that start in their own DllMain, Free Pascal (no Windows units)
