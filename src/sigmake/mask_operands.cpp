@@ -40,8 +40,14 @@ bool HasGroup(const cs_detail& detail, std::uint8_t group) {
 
 void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t at, MaskedCode& code) {
     const cs_x86& x86 = insn.detail->x86;
-    const std::size_t disp_offset = x86.encoding.disp_offset, disp_size = x86.encoding.disp_size;
+    const std::size_t disp_offset = x86.encoding.disp_offset;
     const std::size_t imm_offset = x86.encoding.imm_offset, imm_size = x86.encoding.imm_size;
+    // The displacement runs up to the immediate, or to the end of the
+    // instruction: its size as the decoder reports it follows an operand-size
+    // prefix (66h) where the encoding does not.
+    const std::size_t disp_end = imm_size > 0 ? imm_offset : insn.size;
+    const std::size_t disp_size =
+        x86.encoding.disp_size > 0 && disp_end > disp_offset ? disp_end - disp_offset : 0;
     // A relative call, jump, conditional jump or loop: the immediate is the
     // distance to its target.
     if (HasGroup(*insn.detail, CS_GRP_BRANCH_RELATIVE) && imm_size > 0) {
