@@ -27,9 +27,10 @@ NSIS installer - ANSI 32-bit, 55 89 E5 57 56 8D B5 EC FD FF FF 53 81 EC 4C 02 00
 NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04 00 00 C7 04 24 01 80 00 00 FF 15
 #from makensis, Target amd64-unicode, every compressor, plain and solid: 6 samples
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
-#from go build for windows, console and GUI, -s -w or not: 4 samples
+#from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 5 samples
 Go - 32-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 8B 4C 24 04 83 EC 28 89 5C 24 1C 89 6C 24 10
-#from go build for windows, console and GUI, -s -w or not: 4 samples
+Go - 32-bit program (variant 2), E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 83 EC 28 89 5C 24 1C 89 6C 24 10 89 74 24 14
+#from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 5 samples
 Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 9 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E
@@ -45,13 +46,21 @@ GRUB EFI image - ia32, 8B 44 24 04 A3 ?? ?? ?? ?? 8B 44 24 08 A3 ?? ?? ?? ?? E8 
 memtest86+ EFI image - ia32, 58 59 5A 6A 00 52 51 E8 ?? ?? ?? ?? 8D B3 A2 EA FD FF 66 B9 14 00 89 F2 B8 00 00 08 00 66 89 D0
 #from Debian ipxe: 1 samples
 iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
-#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
-Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 56 8B 75 08 56 E8 ?? ?? ?? ?? 50 E8 ?? ?? ?? ?? 59
-Microsoft Visual C++ run-time - 32-bit program (variant 2), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 81 EC 28 03 00 00 A3 ?? ?? ?? ?? 89 0D
-#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 5 samples
+Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? CC CC CC CC CC CC 3B 0D ?? ?? ?? ?? 75 ?? C3 E9 ?? ?? ?? ?? CC CC
+Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
+Microsoft Visual C++ run-time - 32-bit program (variant 3), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 56 8B 75 08 56 E8 ?? ?? ?? ?? 50 E8 ?? ?? ?? ?? 59
+Microsoft Visual C++ run-time - 32-bit program (variant 4), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 81 EC 28 03 00 00 A3 ?? ?? ?? ?? 89 0D
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 5 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
-#from the launchers of python3-distlib and of the setuptools wheel: 2 samples
-Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6 FD 7B BF A9 FD 03 00 91
+Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
+#from the Node.js addons of npm packages: 1 samples
+Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 5 samples
+Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6 ?? ?? ?? ?? FD
+Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 FF 23 03 D5 C0 03 5F D6
+#from the Node.js addons of npm packages: 1 samples
+Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F4 03 01 2A 9F 06 00 71 F5 03 00 AA
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
 Wine built-in - 64-bit DLL, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
 Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
