@@ -165,19 +165,9 @@ WholeLineScore ScoreLineFrom(const std::uint8_t* name, const std::uint8_t* token
     if (position == 0) {
         while (token < cr && *token == ' ') ++token;
     }
+    // What the inline loop of ScoreWholeLine leaves: rare tokens, and the
+    // lines that are not of the usual form.
     for (;;) {
-        // The usual token: two characters with a space after them.
-        while (position < kCodeDumpSize && token + 2 < cr && token[2] == ' ') {
-            const std::uint8_t high = kHexDigits.value[token[0]];
-            const std::uint8_t low = kHexDigits.value[token[1]];
-            if (((high | low) & kNotAHexDigit) == 0) {
-                if (static_cast<std::uint8_t>((high << 4) | low) != code[position]) return WholeLineScore{};
-            } else if (token[0] != '?' || token[1] != '?') {
-                break;
-            }
-            token += 3;
-            ++position;
-        }
         // Only spaces left: the list has ended (an empty list is one empty
         // token).
         const std::uint8_t* rest = token;
@@ -195,7 +185,7 @@ WholeLineScore ScoreLineFrom(const std::uint8_t* name, const std::uint8_t* token
             score.count = position + more;
             break;
         }
-        // Any other token, by the token rules; an empty one (a space right
+        // The token, by the token rules; an empty one (a space right
         // here) is a wildcard.
         TokenScan scan;
         while (token < cr && *token != ' ') FeedTokenScan(scan, *token++);
