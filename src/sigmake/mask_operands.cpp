@@ -31,6 +31,12 @@ bool InsideImage(const Sample& sample, std::uint64_t value, std::size_t size) {
     return value >= sample.image_base && value - sample.image_base < sample.size_of_image;
 }
 
+std::size_t FieldSize(std::size_t offset, std::size_t size, std::size_t instruction_size) {
+    if (offset >= instruction_size) return 0;
+    if (size > instruction_size - offset) size = instruction_size - offset;
+    return size < 8 ? size : 8;
+}
+
 bool HasGroup(const cs_detail& detail, std::uint8_t group) {
     for (std::uint8_t g = 0; g < detail.groups_count; ++g) {
         if (detail.groups[g] == group) return true;
@@ -41,13 +47,17 @@ bool HasGroup(const cs_detail& detail, std::uint8_t group) {
 void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t at, MaskedCode& code) {
     const cs_x86& x86 = insn.detail->x86;
     const std::size_t disp_offset = x86.encoding.disp_offset;
-    const std::size_t imm_offset = x86.encoding.imm_offset, imm_size = x86.encoding.imm_size;
+    const std::size_t imm_offset = x86.encoding.imm_offset;
+    // Fields as the decoder reports them, kept inside the instruction and
+    // to at most eight bytes, whatever it says for unusual encodings.
+    const std::size_t imm_size = FieldSize(imm_offset, x86.encoding.imm_size, insn.size);
     // The displacement runs up to the immediate, or to the end of the
     // instruction: its size as the decoder reports it follows an operand-size
     // prefix (66h) where the encoding does not.
     const std::size_t disp_end = imm_size > 0 ? imm_offset : insn.size;
-    const std::size_t disp_size =
-        x86.encoding.disp_size > 0 && disp_end > disp_offset ? disp_end - disp_offset : 0;
+    const std::size_t disp_size = x86.encoding.disp_size > 0 && disp_end > disp_offset
+                                      ? FieldSize(disp_offset, disp_end - disp_offset, insn.size)
+                                      : 0;
     // A relative call, jump, conditional jump or loop: the immediate is the
     // distance to its target.
     if (HasGroup(*insn.detail, CS_GRP_BRANCH_RELATIVE) && imm_size > 0) {
