@@ -9,6 +9,8 @@
 namespace vexa_fuzz {
 
 constexpr std::string_view kSignatureSeparator = "\n--VEXA.SIG--\n";
+// The signature maker's target cuts its input into samples at this line.
+constexpr std::string_view kSampleSeparator = "\n--SAMPLE--\n";
 
 struct FuzzInput {
     std::string_view image;

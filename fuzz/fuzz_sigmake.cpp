@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
 
 namespace {
 
-constexpr std::string_view kSampleSeparator = "\n--SAMPLE--\n";
 constexpr std::size_t kMostSamples = 8;
 
 void Require(bool holds, const char* what) {
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<vexa::Sample> samples;
     std::size_t start = 0;
     while (samples.size() < kMostSamples && start <= all.size()) {
-        const std::size_t at = all.find(kSampleSeparator, start);
+        const std::size_t at = all.find(vexa_fuzz::kSampleSeparator, start);
         const std::string_view piece =
             all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
         const std::string name = "sample" + std::to_string(samples.size()) + ".exe";
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(!failure.empty(), "a refused sample has a message");
         }
         if (at == std::string_view::npos) break;
-        start = at + kSampleSeparator.size();
+        start = at + vexa_fuzz::kSampleSeparator.size();
     }
     // The samples of each machine, as the tool would be given them.
     std::vector<std::uint16_t> machines;

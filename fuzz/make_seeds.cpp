@@ -54,29 +54,10 @@ void Write(const std::filesystem::path& folder, const std::string& name, const s
     if (input.has_signatures) std::ofstream(folder / name / "VEXA.SIG", std::ios::binary) << input.signatures;
 }
 
-// A sample whose entry point at 1000h holds `code`, the whole of its
-// section's virtual size, with ImageBase `base` and SizeOfImage 2000h.
-std::string SampleImage(std::uint16_t machine, const std::string& code, bool wide) {
-    ImageLayout layout;
-    layout.Machine = machine;
-    const std::string bytes = vexa_test::HexBytes(code);
-    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
-    layout.patches = {{0x200, bytes}};
-    if (!wide) {
-        std::string image = vexa_test::BuildImage(layout);
-        vexa_test::StoreU32(image, 0x80 + 52, 0x400000);
-        vexa_test::StoreU32(image, 0x80 + 80, 0x2000);
-        return image;
-    }
-    layout.SizeOfOptionalHeader = 240;
-    std::string image = vexa_test::BuildImage64(layout, 0x1000);
-    vexa_test::StoreU32(image, 0x80 + 80, 0x2000);
-    return image;
-}
-
 std::string Samples(const std::vector<std::string>& images) {
     std::string joined;
-    for (std::size_t i = 0; i < images.size(); ++i) joined += (i > 0 ? "\n--SAMPLE--\n" : "") + images[i];
+    for (std::size_t i = 0; i < images.size(); ++i)
+        joined += (i > 0 ? std::string(vexa_fuzz::kSampleSeparator) : "") + images[i];
     return joined;
 }
 
@@ -94,17 +75,18 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
     const char* arm64[] = {
         "FD 7B BF A9 FD 03 00 91 00 00 00 90 00 40 00 91 05 00 00 94 40 00 00 54 FD 7B C1 A8 C0 03 5F D6",
         "FD 7B BF A9 FD 03 00 91 20 00 00 90 00 80 01 91 15 00 00 94 60 00 00 54 FD 7B C1 A8 C0 03 5F D6"};
-    std::ofstream(folder / "x86-builds", std::ios::binary)
-        << Samples({SampleImage(0x14C, x86[0], false), SampleImage(0x14C, x86[1], false),
-                    SampleImage(0x14C, x86[2], false), SampleImage(0x14C, x86[3], false)});
-    std::ofstream(folder / "x64-builds", std::ios::binary)
-        << Samples({SampleImage(0x8664, x64[0], true), SampleImage(0x8664, x64[1], true),
-                    SampleImage(0x8664, x64[2], true)});
+    std::ofstream(folder / "x86-builds", std::ios::binary) << Samples(
+        {vexa_test::EntryCodeImage(0x14C, x86[0], false), vexa_test::EntryCodeImage(0x14C, x86[1], false),
+         vexa_test::EntryCodeImage(0x14C, x86[2], false), vexa_test::EntryCodeImage(0x14C, x86[3], false)});
+    std::ofstream(folder / "x64-builds", std::ios::binary) << Samples(
+        {vexa_test::EntryCodeImage(0x8664, x64[0], true), vexa_test::EntryCodeImage(0x8664, x64[1], true),
+         vexa_test::EntryCodeImage(0x8664, x64[2], true)});
     std::ofstream(folder / "arm64-builds", std::ios::binary)
-        << Samples({SampleImage(0xAA64, arm64[0], true), SampleImage(0xAA64, arm64[1], true)});
-    std::ofstream(folder / "mixed-machines", std::ios::binary)
-        << Samples({SampleImage(0x14C, x86[0], false), SampleImage(0x8664, x64[0], true),
-                    SampleImage(0x1C4, "2D E9 F0 4F 05 46 0E 46 90 46", false), "MZ"});
+        << Samples({vexa_test::EntryCodeImage(0xAA64, arm64[0], true),
+                    vexa_test::EntryCodeImage(0xAA64, arm64[1], true)});
+    std::ofstream(folder / "mixed-machines", std::ios::binary) << Samples(
+        {vexa_test::EntryCodeImage(0x14C, x86[0], false), vexa_test::EntryCodeImage(0x8664, x64[0], true),
+         vexa_test::EntryCodeImage(0x1C4, "2D E9 F0 4F 05 46 0E 46 90 46", false), "MZ"});
     std::ofstream(folder / "one-console", std::ios::binary) << vexa_test::ConsoleImage();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_builder.h"
+#include "e2e_images.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -15,18 +15,9 @@ namespace {
 using vexa_test::RunTool;
 using vexa_test::TempDir;
 
-// A PE32 image with ImageBase 400000h whose entry point at 1000h holds
-// `code`, the whole of its section's virtual size.
+// A PE32 sample whose entry point holds `code`, the whole of its section.
 std::string SampleImage(std::uint16_t machine, const std::string& code) {
-    vexa_test::ImageLayout layout;
-    layout.Machine = machine;
-    const std::string bytes = vexa_test::HexBytes(code);
-    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
-    layout.patches = {{0x200, bytes}};
-    std::string image = vexa_test::BuildImage(layout);
-    vexa_test::StoreU32(image, 0x80 + 52, 0x400000);  // ImageBase
-    vexa_test::StoreU32(image, 0x80 + 80, 0x2000);    // SizeOfImage
-    return image;
+    return vexa_test::EntryCodeImage(machine, code, false);
 }
 
 const char* const kBuild1 =

@@ -31,4 +31,23 @@ std::string ConsoleSignatures() {
            "Example Compiler 5, 55 8B EC 6A FF\r\n";
 }
 
+std::string EntryCodeImage(std::uint16_t machine, const std::string& hex, bool pe32_plus) {
+    ImageLayout layout;
+    layout.Machine = machine;
+    const std::string bytes = HexBytes(hex);
+    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
+    layout.patches = {{0x200, bytes}};
+    constexpr std::int64_t kSizeOfImage = 0x80 + 80;
+    if (!pe32_plus) {
+        std::string image = BuildImage(layout);
+        StoreU32(image, 0x80 + 52, 0x400000);  // ImageBase
+        StoreU32(image, kSizeOfImage, 0x2000);
+        return image;
+    }
+    layout.SizeOfOptionalHeader = 240;
+    std::string image = BuildImage64(layout, 0x1000);  // ImageBase 140000000h
+    StoreU32(image, kSizeOfImage, 0x2000);
+    return image;
+}
+
 }  // namespace vexa_test
