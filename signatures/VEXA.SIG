@@ -1,17 +1,17 @@
 #Vexa default signatures, made by signatures/regenerate with vexa-sigmake
 #Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the
 #layout and for bytes that differ between the samples
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 56 samples
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90 83 EC 1C 8B 44 24 20 89 04 24 E8
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90 C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 56 samples
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 52 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9 ?? ?? ?? ?? 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 19 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
@@ -33,19 +33,20 @@ Go - 32-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 8B 4C 24 04
 Go - 32-bit program (variant 2), E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 83 EC 28 89 5C 24 1C 89 6C 24 10 89 74 24 14
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
 Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 150 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 30 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
 UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 90 samples
-UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE EB ?? ?? FF 57 83 CD FF EB ?? 90 90 90
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 18 samples
-UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE EB ?? ?? FF 57 89 E5
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 150 samples
-UPX - 64-bit program - NRV, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? FF 57 31 DB 31 C9 48 83 CD FF E8
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 30 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
+UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 83 CD FF EB ?? 90 90 90
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 36 samples
+UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 89 E5
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
+UPX - 64-bit program - NRV, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? FF
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
 UPX - 64-bit program - LZMA, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? FF 57 B8 ?? ?? ?? 00 50 48 89 E1 48 89 FA
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 90 samples
+UPX - 64-bit program - LZMA (variant 2), 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE 00 90 E0 FF 48 8D 87 30 89 23 00 FF 30
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 9 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E
@@ -99,4 +100,5 @@ Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 5
 #from Debian wine: the program modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 52 samples
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
 #Not covered: Go for ARM64 (its entry is one branch and padding), .NET programs for x64 (no
-#entry code), NSIS plug-ins that start in their own DllMain, Free Pascal (no Windows units)
+#entry code), NSIS plug-ins that start in their own DllMain, Free Pascal (no Windows units),
+#programs that start in a jump table (Visual C++ incremental linking)

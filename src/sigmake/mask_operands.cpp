@@ -37,6 +37,17 @@ std::size_t FieldSize(std::size_t offset, std::size_t size, std::size_t instruct
     return size < 8 ? size : 8;
 }
 
+// A 32-bit displacement off a register that lies 64 KiB or more from zero
+// spans the image's layout (a packer's distance from its packed data to
+// where it unpacks, a table's place in the image); frame and field offsets
+// are far smaller.
+bool SpansLayout(std::uint64_t value, std::size_t size) {
+    if (size != 4) return false;
+    const auto field = static_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = (field & 0x80000000u) != 0 ? 0u - field : field;
+    return magnitude >= 0x10000u;
+}
+
 bool HasGroup(const cs_detail& detail, std::uint8_t group) {
     for (std::uint8_t g = 0; g < detail.groups_count; ++g) {
         if (detail.groups[g] == group) return true;
@@ -64,13 +75,16 @@ void MaskX86Instruction(const Sample& sample, const cs_insn& insn, std::size_t a
         MarkOperand(code, at + imm_offset, imm_size);
     }
     if (disp_size > 0) {
-        bool rip_relative = false;
+        bool rip_relative = false, off_register = false;
         for (std::uint8_t k = 0; k < x86.op_count; ++k) {
-            rip_relative = rip_relative ||
-                           (x86.operands[k].type == X86_OP_MEM && x86.operands[k].mem.base == X86_REG_RIP);
+            const cs_x86_op& op = x86.operands[k];
+            if (op.type != X86_OP_MEM) continue;
+            rip_relative = rip_relative || op.mem.base == X86_REG_RIP;
+            off_register = off_register || op.mem.base != X86_REG_INVALID || op.mem.index != X86_REG_INVALID;
         }
-        if (rip_relative ||
-            InsideImage(sample, FieldValue(sample.code, at + disp_offset, disp_size), disp_size)) {
+        const std::uint64_t disp = FieldValue(sample.code, at + disp_offset, disp_size);
+        if (rip_relative || InsideImage(sample, disp, disp_size) ||
+            (off_register && SpansLayout(disp, disp_size))) {
             MarkOperand(code, at + disp_offset, disp_size);
         }
     }

@@ -50,7 +50,7 @@ TEST(DeriveLinesTest, OneLinePerStartUpRoutineLargestFirst) {
     EXPECT_EQ(FileText(lines),
               "Tool, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
               "83 EC\r\n"
-              "Tool (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A "
+              "Tool (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A "
               "06 46 88 "
               "07 47 01 DB\r\n"
               "(left out) C3\r\n");

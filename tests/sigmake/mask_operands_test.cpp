@@ -70,6 +70,12 @@ TEST(MaskOperandsTest, LayoutDependentOperandsOfEachMachine) {
          "C7 05 ?? ?? ?? ?? ?? ?? ?? ??"},
         {"mov [abs], small imm", 0x14C, "C7 05 00 30 40 00 01 00 00 00", "C7 05 ?? ?? ?? ?? 01 00 00 00"},
         {"frame set-up", 0x14C, "55 8B EC 83 EC 10", "55 | 8B EC | 83 EC 10"},
+        {"lea edi, [esi-16015h] spans the layout", 0x14C, "8D BE EB 9F FE FF", "8D BE ?? ?? ?? ??"},
+        {"lea eax, [edi+0DF924h] spans the layout", 0x14C, "8D 87 24 F9 0D 00", "8D 87 ?? ?? ?? ??"},
+        {"lea ebx, [esp-3E80h] is a frame offset", 0x14C, "8D 9C 24 80 C1 FF FF", "8D 9C 24 80 C1 FF FF"},
+        {"mov eax, [ebx+0FFFFh] is a field offset", 0x14C, "8B 83 FF FF 00 00", "8B 83 FF FF 00 00"},
+        {"mov eax, [ebx*4+10000h] spans the layout", 0x14C, "8B 04 9D 00 00 01 00", "8B 04 9D ?? ?? ?? ??"},
+        {"mov eax, [absolute] outside, far from zero", 0x14C, "A1 00 00 FE 7F", "A1 00 00 FE 7F"},
         {"66h prefix, [abs] inside", 0x14C, "66 C7 05 00 30 40 00 01 00", "66 C7 05 ?? ?? ?? ?? 01 00"},
         // x86-64: RIP-relative displacements, and 64-bit immediates.
         {"lea rax, [rip+d]", 0x8664, "48 8D 05 01 02 03 04", "48 8D 05 ?? ?? ?? ??"},
