@@ -34,18 +34,15 @@ Go - 32-bit program (variant 2), E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
 Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
-UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
+UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
-UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
+UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
-UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 83 CD FF EB ?? 90 90 90
+UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 36 samples
-UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? FF 57 89 E5
+UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
-UPX - 64-bit program - NRV, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? FF
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
-UPX - 64-bit program - LZMA, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? FF 57 B8 ?? ?? ?? 00 50 48 89 E1 48 89 FA
-UPX - 64-bit program - LZMA (variant 2), 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE 00 90 E0 FF 48 8D 87 30 89 23 00 FF 30
+UPX - 64-bit program, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 9 samples
@@ -59,7 +56,7 @@ gnu-efi application - ia32, 55 89 E5 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 58 89 C3 0
 #from grub-mkimage, two sets of modules: 1 samples
 GRUB EFI image - ia32, 8B 44 24 04 A3 ?? ?? ?? ?? 8B 44 24 08 A3 ?? ?? ?? ?? E8 ?? ?? ?? ?? C3 55 89 E5 57 56 53
 #from Debian memtest86+: 1 samples
-memtest86+ EFI image - ia32, 58 59 5A 6A 00 52 51 E8 ?? ?? ?? ?? 8D B3 A2 EA FD FF 66 B9 14 00 89 F2 B8 00 00 08 00 66 89 D0
+memtest86+ EFI image - ia32, 58 59 5A 6A 00 52 51 E8 ?? ?? ?? ?? 8D B3 ?? ?? ?? ?? 66 B9 14 00 89 F2 B8 00 00 08 00 66 89 D0
 #from Debian ipxe: 1 samples
 iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 16 samples
