@@ -127,9 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             group.push_back(s);
             masked.push_back(vexa::MaskOperands(s));
             Require(masked.back().length <= s.code_length, "decoding stays within the code");
-            whole.push_back(vexa::MaskOperands(s, true));
+            whole.push_back(vexa::MaskOperands(s, vexa::MaskRules{true, false}));
             Require(whole.back().length == masked.back().length || whole.back().length == vexa::kCodeDumpSize,
                     "the bytes past the code follow only a whole decoding, up to the dump's end");
+            const vexa::MaskedCode routine = vexa::MaskOperands(s, vexa::MaskRules{true, true});
+            Require(routine.length <= whole.back().length, "ending at a jump never adds code");
         }
         CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kDefaultMinFixed), group, vexa::kDefaultMinFixed);
         for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {

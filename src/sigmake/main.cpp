@@ -1,6 +1,6 @@
 // vexa-sigmake: derives signature lines from sample files and prints them
 // on standard output, with a summary on standard error.
-// Usage: vexa-sigmake [--min-fixed N] [--past-code] NAME FILE... [--against FILE|DIR...]
+// Usage: vexa-sigmake [--min-fixed N] [--past-code] [--end-at-jump] NAME FILE... [--against FILE|DIR...]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +15,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vexa-sigmake [--min-fixed N] [--past-code] NAME FILE... [--against FILE|DIR...]\n"
+    "usage: vexa-sigmake [--min-fixed N] [--past-code] [--end-at-jump] NAME FILE... [--against FILE|DIR...]\n"
     "Prints one signature line for each start-up routine that the sample FILEs share.\n"
     "  --min-fixed N   leave out lines with fewer than N fixed bytes (default 8)\n"
     "  --past-code     also compare the bytes after the entry section's code, as they stand\n"
+    "  --end-at-jump   end each sample's code after its first unconditional jump or return\n"
     "  --against ...   list the files (folders are searched whole) that the lines would claim\n"
     "  --help, --version\n";
 
@@ -29,7 +30,7 @@ struct Options {
     std::vector<std::string> against;
     bool help = false;
     bool version = false;
-    bool past_code = false;
+    vexa::MaskRules rules;
 };
 
 bool ParseCount(const std::string& text, std::size_t& value) {
@@ -54,7 +55,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (i + 1 >= argc || !ParseCount(argv[i + 1], options.min_fixed)) return false;
             ++i;
         } else if (!options_done && arg == "--past-code") {
-            options.past_code = true;
+            options.rules.past_code = true;
+        } else if (!options_done && arg == "--end-at-jump") {
+            options.rules.end_at_jump = true;
         } else if (!options_done && arg == "--against") {
             against = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
             std::cerr << "vexa-sigmake: " << paths[i] << ": no code at the entry point, left out\n";
             continue;
         }
-        masked.push_back(vexa::MaskOperands(samples[i], options.past_code));
+        masked.push_back(vexa::MaskOperands(samples[i], options.rules));
     }
     const std::vector<vexa::DerivedLine> lines = vexa::DeriveLines(options.name, masked, options.min_fixed);
     std::cerr << "vexa-sigmake: " << masked.size() << " samples (" << vexa::DecodeModeName(mode) << "), "

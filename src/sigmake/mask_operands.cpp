@@ -129,6 +129,24 @@ void MaskArm64Instruction(const cs_insn& insn, std::size_t at, std::uint32_t& pa
     }
 }
 
+// An unconditional jump or a return: the routine goes on elsewhere, and
+// the bytes after it are whatever the linker put next.
+bool LeavesRoutine(DecodeMode mode, const cs_insn& insn, std::uint32_t word) {
+    if (mode == DecodeMode::Arm64) {
+        if (insn.id == ARM64_INS_B) return (word & 0xFC000000u) == 0x14000000u;  // not B.cond
+        return insn.id == ARM64_INS_BR || insn.id == ARM64_INS_RET;
+    }
+    switch (insn.id) {
+        case X86_INS_JMP:
+        case X86_INS_LJMP:
+        case X86_INS_RET:
+        case X86_INS_RETF:
+        case X86_INS_RETFQ: return true;
+        default: break;
+    }
+    return false;
+}
+
 // Wildcard positions and what lies past the usable part play no role in a
 // line: they are set to 0 and Fixed, so that codes of equal meaning are
 // equal byte for byte.
@@ -172,7 +190,7 @@ const char* DecodeModeName(DecodeMode mode) {
     return "bytes only";
 }
 
-MaskedCode MaskOperands(const Sample& sample, bool past_code) {
+MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
     MaskedCode code;
     code.bytes = sample.code;
     const std::size_t available = sample.code_length < kCodeDumpSize ? sample.code_length : kCodeDumpSize;
@@ -180,7 +198,7 @@ MaskedCode MaskOperands(const Sample& sample, bool past_code) {
     if (mode == DecodeMode::BytesOnly) {
         for (std::size_t k = 0; k < available; ++k) code.starts[k] = 1;
         code.length = available;
-        if (past_code) AppendPastCode(code);
+        if (rules.past_code) AppendPastCode(code);
         Normalize(code);
         return code;
     }
@@ -196,22 +214,26 @@ MaskedCode MaskOperands(const Sample& sample, bool past_code) {
     std::size_t left = available;
     std::uint64_t address = 0;
     std::uint32_t page_registers = 0;
+    bool left_routine = false;
     // The iterator decodes only whole instructions within `left`, so an
     // instruction that the code's end cuts is never taken.
-    while (insn != nullptr && left > 0 && cs_disasm_iter(handle, &next, &left, &address, insn)) {
+    while (insn != nullptr && left > 0 && !left_routine &&
+           cs_disasm_iter(handle, &next, &left, &address, insn)) {
         const std::size_t at = code.length;
         code.starts[at] = static_cast<std::uint8_t>(insn->size);
+        const std::uint32_t word = insn->size == 4 ? LoadU32Le(code.bytes.data(), at) : 0;
         if (mode == DecodeMode::Arm64) {
             MaskArm64Instruction(*insn, at, page_registers, code);
         } else {
             MaskX86Instruction(sample, *insn, at, code);
         }
         code.length += insn->size;
+        left_routine = rules.end_at_jump && LeavesRoutine(mode, *insn, word);
     }
     if (insn != nullptr) cs_free(insn, 1);
     cs_close(&handle);
     // Only when all of the code was decoded do the bytes after it follow on.
-    if (past_code && code.length == available) AppendPastCode(code);
+    if (rules.past_code && !left_routine && code.length == available) AppendPastCode(code);
     Normalize(code);
     return code;
 }

@@ -47,13 +47,21 @@ struct MaskedCode {
     std::size_t length = 0;
 };
 
+// How far a sample's code reaches into a line.
+struct MaskRules {
+    // When the whole code was decoded, the dump's bytes after it follow as
+    // one-byte units, compared as they stand.
+    bool past_code = false;
+    // The code ends after its first unconditional jump or return: what
+    // follows is another routine, wherever the linker put it.
+    bool end_at_jump = false;
+};
+
 // Decodes a sample's code by its machine and marks the layout-dependent
 // operands. Decoding stops at the end of the code bytes, at the first byte
 // that starts no valid instruction, and before an instruction that the 32
-// bytes cut. Other machines keep every code byte as a one-byte unit. With
-// `past_code`, when the whole code was decoded, the dump's bytes after it
-// follow as one-byte units, compared as they stand.
-MaskedCode MaskOperands(const Sample& sample, bool past_code = false);
+// bytes cut. Other machines keep every code byte as a one-byte unit.
+MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules = {});
 
 // The merge of two: positions up to where their instruction boundaries part
 // or either ends; a position is an operand when it is one in either, and a

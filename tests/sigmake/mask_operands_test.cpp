@@ -146,11 +146,33 @@ TEST(MaskOperandsTest, PastTheCodeTheBytesFollowAsTheyStand) {
     EXPECT_EQ(MaskText(MaskOperands(stub)), "FF 25 ?? ?? ?? ??");
     std::string past = "FF 25 ?? ?? ?? ?? | 00 | 00 | 00 | CC";
     for (int k = 10; k < 32; ++k) past += " | 00";
-    EXPECT_EQ(MaskText(MaskOperands(stub, true)), past);
+    EXPECT_EQ(MaskText(MaskOperands(stub, MaskRules{true, false})), past);
     // Code that stops decoding before its end gets nothing after it.
     Sample cut = SampleOf(0x8664, kBase64, kImageSize, "48 83 EC 28 06 90 90 90");
     cut.code_length = 6;
-    EXPECT_EQ(MaskText(MaskOperands(cut, true)), "48 83 EC 28");
+    EXPECT_EQ(MaskText(MaskOperands(cut, MaskRules{true, false})), "48 83 EC 28");
+}
+
+TEST(MaskOperandsTest, EndingAtAJumpLeavesOutWhatTheLinkerPutNext) {
+    const MaskCase cases[] = {
+        {"a call, then a jump to the rest of the start-up code", 0x14C,
+         "E8 10 02 00 00 E9 7A FE FF FF 8B FF 55 8B EC", "E8 ?? ?? ?? ?? | E9 ?? ?? ?? ??"},
+        {"a short jump", 0x14C, "31 C0 EB 10 90 90", "31 C0 | EB ??"},
+        {"a jump through an import slot", 0x14C, "FF 25 00 20 40 00 CC CC", "FF 25 ?? ?? ?? ??"},
+        {"a return", 0x8664, "48 83 C4 28 C3 CC CC CC", "48 83 C4 28 | C3"},
+        {"a conditional jump goes on", 0x14C, "85 C0 75 05 E9 00 00 00 00 90",
+         "85 C0 | 75 ?? | E9 ?? ?? ?? ??"},
+        {"an ARM64 return", 0xAA64, "FD 7B C1 A8 C0 03 5F D6 1F 20 03 D5", "FD 7B C1 A8 | C0 03 5F D6"},
+        {"an ARM64 branch", 0xAA64, "1F 20 03 D5 02 00 00 14 1F 20 03 D5", "1F 20 03 D5 | ?? ?? ?? ??"},
+        {"an ARM64 B.cond goes on", 0xAA64, "40 00 00 54 1F 20 03 D5 C0 03 5F D6",
+         "?? ?? ?? 54 | 1F 20 03 D5 | C0 03 5F D6"},
+    };
+    for (const MaskCase& c : cases) {
+        const std::uint64_t base = c.machine == 0x14C ? kBase32 : kBase64;
+        const Sample sample = SampleOf(c.machine, base, kImageSize, c.code);
+        // The bytes after the jump stay out even when the rest would follow.
+        EXPECT_EQ(MaskText(MaskOperands(sample, MaskRules{true, true})), c.mask) << c.what;
+    }
 }
 
 TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {

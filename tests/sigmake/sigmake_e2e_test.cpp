@@ -71,6 +71,23 @@ TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
         << run.err;
 }
 
+TEST(SigmakeEndToEndTest, EndAtJumpMakesOneLineOfOneRoutineWhateverFollowsIt) {
+    // A call and a jump, then each program's own neighbour.
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, "E8 10 02 00 00 E9 7A FE FF FF 8B FF 55 8B EC 56 8B 75 08 56 E8"));
+    dir.Write("b.exe", SampleImage(0x14C, "E8 44 03 00 00 E9 0B FD FF FF CC CC 3B 0D 04 30 40 00 75 02 C3"));
+    const vexa_test::ToolRun split = RunTool({"--min-fixed", "2", "V", "a.exe", "b.exe"}, dir.path);
+    EXPECT_EQ(split.status, 0);
+    EXPECT_NE(split.err.find("2 clusters"), std::string::npos) << split.err;
+    const vexa_test::ToolRun run =
+        RunTool({"--min-fixed", "2", "--end-at-jump", "V", "a.exe", "b.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "V, E8 ?? ?? ?? ?? E9\r\n");
+    EXPECT_EQ(run.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: V: 2 samples, 6 tokens, 2 fixed, 4 wildcarded as operands, 0 by disagreement\n");
+}
+
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     TempDir dir;
     dir.Write("a.exe", SampleImage(0x14C, kBuild1));
