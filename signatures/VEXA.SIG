@@ -1,14 +1,15 @@
 #Vexa default signatures, made by signatures/regenerate with vexa-sigmake
 #Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the
 #layout and for bytes that differ between the samples
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 56 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90 83 EC 1C 8B 44 24 20 89 04 24 E8
+MinGW-w64 GCC/Clang or GNAT - 32-bit console program (variant 2), 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 83 C4 0C E9 ?? ?? ?? ?? 90 90 90 90 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90 C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 56 samples
-MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
+MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
@@ -35,8 +36,12 @@ Go - 32-bit program (variant 2), E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
 Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
+UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
+UPX - 32-bit program - NRV (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
 UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
+UPX - 32-bit program - LZMA (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 89 E5
+UPX - 32-bit program - LZMA (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
 UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 36 samples
@@ -45,46 +50,45 @@ UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D B
 UPX - 64-bit program, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
-#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 9 samples
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 10 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E
-#from grub-mkimage, two sets of modules: 1 samples
+#from grub-mkimage, two sets of modules, and Debian's monolithic images: 4 samples
 GRUB EFI image - x86-64, 48 89 0D ?? ?? ?? ?? 48 89 15 ?? ?? ?? ?? 48 83 E4 F0 E8 ?? ?? ?? ?? 41 54 55 31 ED 53 89 E8
 #from Debian memtest86+: 1 samples
 memtest86+ EFI image - x86-64, 48 89 CF 48 89 D6 48 C7 C2 00 00 00 00 EB ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
-#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux and systemd-boot: 3 samples
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 3 samples
 gnu-efi application - ia32, 55 89 E5 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 58 89 C3 05 ?? ?? FF FF 81 C3 ?? ?? ?? ?? 53 50
-#from grub-mkimage, two sets of modules: 1 samples
+#from grub-mkimage, two sets of modules, and Debian's monolithic images: 4 samples
 GRUB EFI image - ia32, 8B 44 24 04 A3 ?? ?? ?? ?? 8B 44 24 08 A3 ?? ?? ?? ?? E8 ?? ?? ?? ?? C3 55 89 E5 57 56 53
 #from Debian memtest86+: 1 samples
 memtest86+ EFI image - ia32, 58 59 5A 6A 00 52 51 E8 ?? ?? ?? ?? 8D B3 ?? ?? ?? ?? 66 B9 14 00 89 F2 B8 00 00 08 00 66 89 D0
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 3 samples
+gnu-efi application - ARM64, FD 7B BE A9 FD 03 00 91 E0 07 01 A9 E2 03 00 AA E3 03 01 AA ?? ?? ?? ?? ?? ?? ?? ?? 21 ?? ?? 91
+#from grub-mkimage, two sets of modules, and Debian's monolithic images: 4 samples
+GRUB EFI image - ARM64, ?? ?? ?? 58 40 00 00 F9 ?? ?? ?? 58 41 00 00 F9 ?? ?? ?? 58 40 00 1F D6
+#from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 2 samples
+gnu-efi application - ARM, 07 40 2D E9 00 20 A0 E1 01 30 A0 E1 24 10 8F E2 00 00 91 E5 01 10 80 E0 ?? ?? 4F E2 ?? ?? 00 EB
+#from grub-mkimage, two sets of modules, and Debian's monolithic images: 2 samples
+GRUB EFI image - ARM, 10 C0 9F E5 00 00 8C E5 0C C0 9F E5 00 10 8C E5 08 C0 9F E5 1C FF 2F E1 54 C0 00 00 50 C0 00 00
 #from Debian ipxe: 1 samples
 iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 17 samples
-Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 55 8B EC 6A 00 FF 15 ?? ?? ?? ?? FF 75 08 FF 15
-Microsoft Visual C++ run-time - 32-bit program (variant 2), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? CC CC CC CC CC CC 3B 0D ?? ?? ?? ?? 75 ?? C3 E9 ?? ?? ?? ?? CC CC
-Microsoft Visual C++ run-time - 32-bit program (variant 3), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
-Microsoft Visual C++ run-time - 32-bit program (variant 4), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 3B 0D ?? ?? ?? ?? 75 ?? C3 E9 ?? ?? ?? ?? 55 8B EC 6A 00
-Microsoft Visual C++ run-time - 32-bit program (variant 5), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 55 8B EC F6 45 08 01 56 8B F1 C7 06 ?? ?? ?? ?? 74 ?? 6A 0C 56
-Microsoft Visual C++ run-time - 32-bit program (variant 6), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B 4D F4 64 89 0D 00 00 00 00 59 5F 5F 5E 5B 8B E5 5D 51 F2 C3
-Microsoft Visual C++ run-time - 32-bit program (variant 7), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 56 8B 75 08 56 E8 ?? ?? ?? ?? 50 E8 ?? ?? ?? ?? 59
-Microsoft Visual C++ run-time - 32-bit program (variant 8), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? 8B FF 55 8B EC 81 EC 28 03 00 00 A3 ?? ?? ?? ?? 89 0D
-Microsoft Visual C++ run-time - 32-bit program (variant 9), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? C3 55 8B EC 56 FF 75 08 8B F1 E8 ?? ?? ?? ?? C7 06
-Microsoft Visual C++ run-time - 32-bit program (variant 10), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? CC CC CC CC CC CC CC 8B 54 24 0C 8B 4C 24 04 85 D2 74
-Microsoft Visual C++ run-time - 32-bit program (variant 11), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC 8B 4C 24 04 F7 C1 03 00 00 00 74
-Microsoft Visual C++ run-time - 32-bit program (variant 12), E8 ?? ?? ?? ?? E9 ?? ?? ?? ?? CC CC CC CC CC FF 25 ?? ?? ?? ?? CC CC CC CC CC 8B FF 55 8B EC 56
-#from the Node.js addons of npm packages: 4 samples
+Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
+Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
+#from the Node.js addons of npm packages: 21 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
+Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 9 samples
-Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
+Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-#from the Node.js addons of npm packages: 3 samples
+#from the Node.js addons of npm packages: 26 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 6 samples
 Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6
 Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 FF 23 03 D5 C0 03 5F D6
-#from the Node.js addons of npm packages: 2 samples
-Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F4 03 01 2A 9F 06 00 71 F5 03 00 AA
+#from the Node.js addons of npm packages: 3 samples
+Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 ?? 03 01 2A ?? 06 00 71 F5 03 00 AA
 Microsoft Visual C++ run-time - ARM64 DLL (variant 2), F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F3 03 01 2A 7F 06 00 71 F4 03 00 AA F5 03 02 AA
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
 Wine built-in - 64-bit DLL, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
