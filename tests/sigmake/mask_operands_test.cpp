@@ -50,6 +50,12 @@ struct MaskCase {
 constexpr std::uint64_t kBase32 = 0x400000, kBase64 = 0x140000000;
 constexpr std::uint32_t kImageSize = 0x20000;
 
+// A case's code as a sample of an image of its machine's usual base, masked.
+std::string MaskOf(const MaskCase& c, const MaskRules& rules = {}) {
+    const std::uint64_t base = c.machine == 0x14C ? kBase32 : kBase64;
+    return MaskText(MaskOperands(SampleOf(c.machine, base, kImageSize, c.code), rules));
+}
+
 TEST(MaskOperandsTest, LayoutDependentOperandsOfEachMachine) {
     const MaskCase cases[] = {
         // x86: relative branches, and absolute addresses inside the image.
@@ -107,10 +113,7 @@ TEST(MaskOperandsTest, LayoutDependentOperandsOfEachMachine) {
         // Other machines: every code byte is kept, one unit each.
         {"ARM Thumb-2, not decoded", 0x1C4, "2D E9 F0 4F", "2D | E9 | F0 | 4F"},
     };
-    for (const MaskCase& c : cases) {
-        const std::uint64_t base = c.machine == 0x14C ? kBase32 : kBase64;
-        EXPECT_EQ(MaskText(MaskOperands(SampleOf(c.machine, base, kImageSize, c.code))), c.mask) << c.what;
-    }
+    for (const MaskCase& c : cases) EXPECT_EQ(MaskOf(c), c.mask) << c.what;
 }
 
 TEST(MaskOperandsTest, DecodingEndsWithTheCode) {
@@ -167,12 +170,8 @@ TEST(MaskOperandsTest, EndingAtAJumpLeavesOutWhatTheLinkerPutNext) {
         {"an ARM64 B.cond goes on", 0xAA64, "40 00 00 54 1F 20 03 D5 C0 03 5F D6",
          "?? ?? ?? 54 | 1F 20 03 D5 | C0 03 5F D6"},
     };
-    for (const MaskCase& c : cases) {
-        const std::uint64_t base = c.machine == 0x14C ? kBase32 : kBase64;
-        const Sample sample = SampleOf(c.machine, base, kImageSize, c.code);
-        // The bytes after the jump stay out even when the rest would follow.
-        EXPECT_EQ(MaskText(MaskOperands(sample, MaskRules{true, true})), c.mask) << c.what;
-    }
+    // The bytes after the jump stay out even when the rest would follow.
+    for (const MaskCase& c : cases) EXPECT_EQ(MaskOf(c, MaskRules{true, true}), c.mask) << c.what;
 }
 
 TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {
