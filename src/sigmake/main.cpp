@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tool_files.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
 
@@ -86,14 +87,15 @@ std::vector<std::string> AgainstFiles(const std::vector<std::string>& names) {
     std::vector<std::string> files;
     for (const std::string& name : names) {
         std::error_code error;
-        if (!std::filesystem::is_directory(name, error)) {
+        const std::filesystem::path path = vexa::PathOfName(name);
+        if (!std::filesystem::is_directory(path, error)) {
             files.push_back(name);
             continue;
         }
-        std::filesystem::recursive_directory_iterator it(name, error), end;
+        std::filesystem::recursive_directory_iterator it(path, error), end;
         for (; !error && it != end; it.increment(error)) {
             std::error_code kind_error;
-            if (it->is_regular_file(kind_error)) files.push_back(it->path().string());
+            if (it->is_regular_file(kind_error)) files.push_back(vexa::NameOfPath(it->path()));
         }
     }
     std::sort(files.begin(), files.end());
@@ -146,6 +148,7 @@ void CheckAgainst(const std::vector<vexa::DerivedLine>& lines, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
+    vexa::UseBinaryStandardStreams();
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::cerr << kUsage;

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "run_tool.h"
 
 namespace vexa_test {
@@ -67,11 +69,40 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     return run;
 }
 
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back: bare
+// when it holds no space, tab, line end or quote, otherwise in quotes, with
+// each quote escaped by a backslash and the backslashes before a quote (or
+// before the closing quote) doubled.
+std::string QuotedArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        quoted += c;
+        backslashes = 0;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+}  // namespace
+
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind /*kind*/) {
-    // The arguments follow the quoted program name as they are, joined by
-    // single spaces: the text the POSIX build forms from its argument list.
+    // vexa reads its raw command line: the arguments follow the quoted
+    // program name as they are, joined by single spaces, the text the POSIX
+    // build forms from its argument list. A tool that takes its arguments as
+    // the C runtime splits them (VEXA_TOOL_ARGV set) gets each one quoted.
+    const char* argv_mode = std::getenv("VEXA_TOOL_ARGV");
+    const bool quote = argv_mode != nullptr && argv_mode[0] != '\0';
     std::string line = "\"" + ToolPath() + "\"";
-    for (const std::string& a : args) line += " " + a;
+    for (const std::string& a : args) line += " " + (quote ? QuotedArgument(a) : a);
     return RunToolRaw(line, cwd);
 }
 
