@@ -1,0 +1,90 @@
+// File names as vexa-sigmake takes and shows them: the bytes given on the
+// command line, and the names found in folders, reach the messages
+// unchanged, and a folder's own separators read "/" on every platform. On
+// Windows the names are UTF-8 as on Linux (the program's code page).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e_images.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace {
+
+using vexa_test::RunTool;
+using vexa_test::TempDir;
+
+const char* const kFirst =
+    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kSecond =
+    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+
+std::string Sample(const char* code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
+
+// A file of the folder by its UTF-8 name, made through the wide names of
+// std::filesystem: on Windows a narrow name would go through the C
+// runtime's locale instead, whatever the code page.
+std::filesystem::path PathIn(const TempDir& dir, const std::string& name) {
+    return std::filesystem::u8path(dir.path) / std::filesystem::u8path(name);
+}
+
+void Write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream file(PathIn(dir, name), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(SigmakeNamesTest, Utf8NamesOfSamplesLinesAndFoldersComeOutAsGiven) {
+    TempDir dir;
+    const std::string cafe = "caf\xC3\xA9.exe";     // café.exe
+    const std::string folder = "\xCE\xB1\xCE\xB2";  // αβ
+    Write(dir, cafe, Sample(kFirst));
+    Write(dir, "b.exe", Sample(kSecond));
+    std::filesystem::create_directories(PathIn(dir, folder + "/sub"));
+    Write(dir, folder + "/\xC3\xB1.exe", Sample(kSecond));           // ñ.exe
+    Write(dir, folder + "/sub/\xC3\xBC.exe", Sample(kFirst));        // ü.exe
+    Write(dir, folder + "/notes \xE2\x82\xAC.txt", "not an image");  // notes €.txt
+    const std::string name = "Compilateur \xC3\xA9t\xC3\xA9";        // Compilateur été
+    const vexa_test::ToolRun run = RunTool({name, cafe, "b.exe", "--against", folder}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              name +
+                  ", 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 "
+                  "00 00 83 EC\r\n");
+    EXPECT_EQ(run.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: " +
+                  name +
+                  ": 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement\n"
+                  "vexa-sigmake: would claim " +
+                  folder + "/sub/\xC3\xBC.exe as " + name +
+                  "\n"
+                  "vexa-sigmake: would claim " +
+                  folder + "/\xC3\xB1.exe as " + name +
+                  "\n"
+                  "vexa-sigmake: against 3 files (1 not read as PE images): 2 claimed\n");
+}
+
+TEST(SigmakeNamesTest, Utf8NamesInRefusals) {
+    TempDir dir;
+    Write(dir, "b.exe", Sample(kSecond));
+    Write(dir, "\xC3\xA9t\xC3\xA9.txt",
+          "plain text, long enough to be more than sixty-four bytes of anything");
+    const struct {
+        const char* file;
+        const char* err;
+    } cases[] = {
+        {"\xC3\xB1-missing.exe", "vexa-sigmake: \xC3\xB1-missing.exe: * Error: File not found!\n"},
+        {"\xC3\xA9t\xC3\xA9.txt", "vexa-sigmake: \xC3\xA9t\xC3\xA9.txt: * Error: file is not an EXE!\n"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool({"N", "b.exe", c.file}, dir.path);
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "") << c.file;
+    }
+}
+
+}  // namespace
