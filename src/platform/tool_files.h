@@ -8,9 +8,10 @@
 
 namespace vexa {
 
-// Standard output and standard error carry the bytes as written: on
-// Windows no LF becomes CR LF, so a line that ends in CR LF stays so and
-// every message is the same bytes as on POSIX systems.
+// The standard streams carry the bytes as they are: on Windows no LF
+// written becomes CR LF, so a line that ends in CR LF stays so and every
+// message is the same bytes as on POSIX systems, and standard input is
+// read whole, CR LF and 1Ah bytes included.
 void UseBinaryStandardStreams();
 
 // The path of a file name as the tools take it from the command line and

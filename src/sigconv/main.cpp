@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/tool_files.h"
 #include "sigconv/check.h"
 #include "sigconv/sigconv.h"
 
@@ -70,6 +71,7 @@ int Check(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vexa::UseBinaryStandardStreams();
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--version") {
         std::cout << "vexa-sigconv " << VEXA_RELEASE << "\n";
