@@ -21,7 +21,10 @@ struct ToolRun {
 // The tool's path, from the VEXA_TOOL environment variable.
 std::string ToolPath();
 
-// Runs the tool in `cwd` with the arguments given one by one.
+// Runs the tool in `cwd` with the arguments given one by one. On Windows
+// they are joined as they are, the text vexa's own command-line cut reads;
+// with VEXA_TOOL_ARGV set (for tools that take argv as the C runtime splits
+// it), each is quoted so that it reaches the tool as one argument.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 StdoutKind kind = StdoutKind::Pipe);
 
