@@ -1,4 +1,4 @@
-// The helper tools' streams and file names on POSIX systems: bytes as they
+// The companion programs' streams and file names on POSIX systems: bytes as they
 // are, no conversion.
 #include "platform/tool_files.h"
 

@@ -1,4 +1,4 @@
-// What the helper tools need of the platform besides the report's own
+// What the companion programs need of the platform besides the report's own
 // tasks: binary standard streams and file names that std::filesystem can
 // take and give back without a conversion that fails.
 #pragma once

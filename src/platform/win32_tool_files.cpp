@@ -1,4 +1,4 @@
-// The helper tools' streams and file names on Windows. File names go
+// The companion programs' streams and file names on Windows. File names go
 // through the process's code page, as the A functions of the file layer
 // take them (vexa-sigmake's manifest makes that UTF-8). The conversions are
 // the system's own, which replace what they cannot convert; the narrow
