@@ -1,0 +1,366 @@
+// Many samples in one run: folders and lists of sample files, samples of
+// several machines derived per machine, and the choice of the lines worth
+// printing among those derived, against each other and against the lines of
+// an existing signature file.
+//
+// Only what derivation needs is kept per sample (its machine, image base,
+// size and 32 code bytes), never the file's contents, so that ten thousand
+// samples take little more memory than one.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "sigmake/sigmake.h"
+#include "signature/signature_file.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+struct MachineEntry {
+    std::uint16_t machine;
+    const char* option;  // what --machine takes
+    const char* name;    // what a line's name says
+};
+
+constexpr MachineEntry kMachines[] = {
+    {0x014C, "x86", "x86"},
+    {0x8664, "x64", "x86-64"},
+    {0xAA64, "arm64", "ARM64"},
+    {0x01C0, "arm", "ARM"},
+    {0x01C2, "thumb", "ARM Thumb"},
+    {0x01C4, "armnt", "ARM Thumb-2"},
+    {0x0200, "ia64", "IA-64"},
+    {0x0EBC, "ebc", "EFI byte code"},
+    {0x5032, "riscv32", "RISC-V 32-bit"},
+    {0x5064, "riscv64", "RISC-V 64-bit"},
+    {0x5128, "riscv128", "RISC-V 128-bit"},
+    {0x6232, "loongarch32", "LoongArch 32-bit"},
+    {0x6264, "loongarch64", "LoongArch 64-bit"},
+};
+
+char LowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (LowerAscii(a[k]) != LowerAscii(b[k])) return false;
+    }
+    return true;
+}
+
+// A hex number of one to four digits.
+bool HexMachine(std::string_view digits, std::uint16_t& machine) {
+    if (digits.empty() || digits.size() > 4) return false;
+    unsigned value = 0;
+    for (const char ch : digits) {
+        const std::uint8_t digit = kHexDigits.value[static_cast<unsigned char>(ch)];
+        if (digit == kNotAHexDigit) return false;
+        value = value * 16 + digit;
+    }
+    machine = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+std::string Hex4(unsigned value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15u];
+    const std::size_t first = text.find_first_not_of('0');
+    return text.substr(first == std::string::npos ? 3 : first) + "h";
+}
+
+std::string EscapedByte(unsigned char ch) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return std::string{'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
+}
+
+void ListFolder(const std::string& folder, std::vector<SamplePath>& paths,
+                std::vector<std::string>& unreadable_folders) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::error_code kind_error;
+        if (it->is_regular_file(kind_error)) paths.push_back(SamplePath{it->path().string(), true});
+    }
+    if (error) unreadable_folders.push_back(folder);
+}
+
+std::string LineText(const std::string& name, const MaskedCode& code) { return name + ", " + TokenText(code); }
+
+bool SameTokens(const SignatureLine& a, const SignatureLine& b) {
+    if (a.TokenCount != b.TokenCount) return false;
+    const std::uint64_t compared = std::min<std::uint64_t>(a.TokenCount, kCodeDumpSize);
+    for (std::size_t j = 0; j < compared; ++j) {
+        if (a.Tokens[j].wildcard != b.Tokens[j].wildcard) return false;
+        if (!a.Tokens[j].wildcard && a.Tokens[j].byte != b.Tokens[j].byte) return false;
+    }
+    return true;
+}
+
+std::uint64_t Score(const SignatureLine& line, const CodeDump& code) {
+    SignaturePattern pattern;
+    pattern.fill(' ');
+    BuildSignaturePattern(line, code, pattern);
+    return MatchCount(line, pattern, code);
+}
+
+MachineGroup DeriveGroup(std::uint16_t machine, std::string_view name,
+                         const std::vector<ReadSampleRecord>& records, const MaskRules& rules,
+                         std::size_t min_fixed) {
+    MachineGroup group;
+    group.machine = machine;
+    std::vector<MaskedCode> masked;
+    std::vector<std::size_t> index;  // record of each masked code
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const Sample& sample = records[r].sample;
+        if (sample.machine != machine) continue;
+        if (sample.code_length == 0) {
+            group.no_code.push_back(r);
+            continue;
+        }
+        masked.push_back(MaskOperands(sample, rules));
+        index.push_back(r);
+    }
+    group.samples = masked.size();
+    group.derived = DeriveLines(name, masked, min_fixed);
+    for (const DerivedLine& line : group.derived) {
+        std::vector<std::size_t> samples;
+        for (const std::size_t member : line.members) samples.push_back(index[member]);
+        group.derived_samples.push_back(std::move(samples));
+    }
+    return group;
+}
+
+// The first line that makes `candidate` useless: a printed line that
+// matches wherever it does and scores at least as much, or an existing
+// line (read after the new ones) that scores more. False when none does.
+bool FindBetter(const std::vector<MadeLine>& printed, const std::vector<ExistingLine>& existing,
+                const SignatureLine& candidate, UselessLine& useless) {
+    for (const MadeLine& line : printed) {
+        if (!MatchesWhereverAndScores(line.parsed, candidate, false)) continue;
+        useless.same_bytes = SameTokens(line.parsed, candidate);
+        useless.by_name = line.derived.name;
+        return true;
+    }
+    for (const ExistingLine& line : existing) {
+        if (!MatchesWhereverAndScores(line.line, candidate, true)) continue;
+        useless.by_existing = true;
+        useless.by_name = line.line.Name;
+        useless.by_number = line.number;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
+                                          const std::vector<std::string>& listed,
+                                          std::vector<std::string>& unreadable_folders) {
+    std::vector<SamplePath> paths;
+    for (const std::string& name : named) {
+        std::error_code error;
+        if (std::filesystem::is_directory(name, error)) {
+            ListFolder(name, paths, unreadable_folders);
+        } else {
+            paths.push_back(SamplePath{name, false});
+        }
+    }
+    for (const std::string& name : listed) paths.push_back(SamplePath{name, false});
+    // Sorted, and each path once: a file named and found in a folder too
+    // counts as named.
+    std::sort(paths.begin(), paths.end(), [](const SamplePath& a, const SamplePath& b) {
+        return a.path != b.path ? a.path < b.path : a.in_folder < b.in_folder;
+    });
+    paths.erase(std::unique(paths.begin(), paths.end(),
+                            [](const SamplePath& a, const SamplePath& b) { return a.path == b.path; }),
+                paths.end());
+    std::sort(unreadable_folders.begin(), unreadable_folders.end());
+    return paths;
+}
+
+std::vector<std::string> ListedPaths(std::string_view text) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) paths.emplace_back(line);
+        start = end + 1;
+    }
+    return paths;
+}
+
+std::string LineMachineName(std::uint16_t machine) {
+    for (const MachineEntry& entry : kMachines) {
+        if (entry.machine == machine) return entry.name;
+    }
+    return "machine " + Hex4(machine);
+}
+
+bool MachineOfOption(std::string_view text, std::uint16_t& machine) {
+    for (const MachineEntry& entry : kMachines) {
+        if (SameIgnoringCase(text, entry.option)) {
+            machine = entry.machine;
+            return true;
+        }
+    }
+    if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        return HexMachine(text.substr(0, text.size() - 1), machine);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return HexMachine(text.substr(2), machine);
+    return false;
+}
+
+std::string MachineOptionNames() {
+    std::string names;
+    for (const MachineEntry& entry : kMachines) {
+        if (!names.empty()) names += ", ";
+        names += entry.option;
+    }
+    return names;
+}
+
+std::string ShownText(std::string_view text) {
+    std::string shown;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += EscapedByte(byte);
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+std::string QuotedText(std::string_view text) {
+    std::string shown = "\"";
+    for (const char ch : text) {
+        if (ch == '"' || ch == '\\') shown += '\\';
+        shown += ShownText(std::string_view(&ch, 1));
+    }
+    return shown + "\"";
+}
+
+bool ReadSignatureLines(const std::string& path, std::vector<ExistingLine>& lines, std::string& failure) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        failure = "is a directory";
+        return false;
+    }
+    SignatureFile sig;
+    if (!OpenSignatureFileAt(sig, path)) {
+        failure = FileExists(path) ? "cannot be opened" : "no such file";
+        return false;
+    }
+    std::uint64_t number = 0;
+    LineScan scan;
+    while (!SignatureFileEnded(sig)) {
+        ++number;
+        StartLineScan(scan, nullptr, NextLineOffset(sig));
+        if (!ReadTextLine(sig, scan)) break;
+        std::optional<SignatureLine> line = FinishLineScan(scan);
+        if (line) lines.push_back(ExistingLine{std::move(*line), number});
+    }
+    if (sig.failed) {
+        failure = "a read failed";
+        return false;
+    }
+    return true;
+}
+
+bool MatchesWhereverAndScores(const SignatureLine& earlier, const SignatureLine& later, bool strictly_more) {
+    if (strictly_more ? earlier.TokenCount <= later.TokenCount : earlier.TokenCount < later.TokenCount)
+        return false;
+    const std::uint64_t compared = std::min<std::uint64_t>(earlier.TokenCount, kCodeDumpSize);
+    for (std::size_t j = 0; j < compared; ++j) {
+        const SignatureToken& needed = earlier.Tokens[j];
+        if (needed.wildcard) continue;
+        // A byte that `later` does not ask for is one where `earlier` may
+        // fail while `later` matches.
+        if (j >= later.TokenCount || later.Tokens[j].wildcard || later.Tokens[j].byte != needed.byte)
+            return false;
+    }
+    return true;
+}
+
+MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
+                    const MaskRules& rules, std::size_t min_fixed, const std::vector<ExistingLine>& existing) {
+    std::vector<std::uint16_t> machines;
+    for (const ReadSampleRecord& record : records) machines.push_back(record.sample.machine);
+    std::sort(machines.begin(), machines.end());
+    machines.erase(std::unique(machines.begin(), machines.end()), machines.end());
+    MadeLines made;
+    for (const std::uint16_t machine : machines) {
+        const std::string base =
+            machines.size() > 1 ? std::string(name) + " - " + LineMachineName(machine) : std::string(name);
+        made.groups.push_back(DeriveGroup(machine, base, records, rules, min_fixed));
+        MachineGroup& group = made.groups.back();
+        group.printed_index.assign(group.derived.size(), kNone);
+        group.useless_index.assign(group.derived.size(), kNone);
+        std::size_t variant = 0;
+        for (std::size_t k = 0; k < group.derived.size(); ++k) {
+            const DerivedLine& derived = group.derived[k];
+            if (!derived.kept) continue;
+            const std::optional<SignatureLine> parsed = ParseSignatureLine(LineText(derived.name, derived.code));
+            if (!parsed) continue;  // never: a kept line has tokens
+            UselessLine useless;
+            if (FindBetter(made.printed, existing, *parsed, useless)) {
+                useless.derived = derived;
+                useless.samples = group.derived_samples[k];
+                group.useless_index[k] = made.useless.size();
+                made.useless.push_back(std::move(useless));
+                continue;
+            }
+            // Variants are numbered among the lines printed.
+            ++variant;
+            MadeLine line;
+            line.derived = derived;
+            line.derived.name = variant > 1 ? base + " (variant " + std::to_string(variant) + ")" : base;
+            line.machine = machine;
+            line.samples = group.derived_samples[k];
+            line.parsed = *parsed;
+            line.parsed.Name = line.derived.name;
+            group.printed_index[k] = made.printed.size();
+            made.printed.push_back(std::move(line));
+        }
+    }
+    return made;
+}
+
+std::size_t WinningLine(const std::vector<MadeLine>& printed, const std::vector<ExistingLine>& existing,
+                        const CodeDump& code) {
+    std::size_t best = kNone;
+    std::uint64_t best_count = 0;
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+        const std::uint64_t count = Score(printed[k].parsed, code);
+        if (count > best_count) {
+            best_count = count;
+            best = k;
+        }
+    }
+    const std::size_t existing_best = WinningExistingLine(existing, code);
+    if (existing_best != kNone && Score(existing[existing_best].line, code) > best_count)
+        best = printed.size() + existing_best;
+    return best;
+}
+
+std::size_t WinningExistingLine(const std::vector<ExistingLine>& existing, const CodeDump& code) {
+    std::size_t best = kNone;
+    std::uint64_t best_count = 0;
+    for (std::size_t k = 0; k < existing.size(); ++k) {
+        const std::uint64_t count = Score(existing[k].line, code);
+        if (count > best_count) {
+            best_count = count;
+            best = k;
+        }
+    }
+    return best;
+}
+
+}  // namespace vexa
