@@ -122,25 +122,34 @@ std::string BenchSample(std::uint32_t i) {
     }
     switch (i % 5) {
         case 0:
-            return vexa_test::EntryCodeImage(
-                0x14C, "55 8B EC 6A FF 68" + HexOf(address) + " E8" + HexOf(rel) +
-                           " 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58", false);
+            return vexa_test::EntryCodeImage(0x14C,
+                                             "55 8B EC 6A FF 68" + HexOf(address) + " E8" + HexOf(rel) +
+                                                 " 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58",
+                                             false);
         case 1:
             return vexa_test::EntryCodeImage(
-                0x14C, "60 BE" + HexOf(address) + " 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 "
-                       "88 07 47 01 DB", false);
+                0x14C,
+                "60 BE" + HexOf(address) +
+                    " 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 "
+                    "88 07 47 01 DB",
+                false);
         case 2:
-            return vexa_test::EntryCodeImage(
-                0x8664, "48 83 EC 28 E8" + HexOf(rel) + " 48 83 C4 28 E9" + HexOf(0xFFFF0000u | rel2) +
-                            " CC CC CC CC CC CC 48 89 5C 24 08 57 48 83", true);
+            return vexa_test::EntryCodeImage(0x8664,
+                                             "48 83 EC 28 E8" + HexOf(rel) + " 48 83 C4 28 E9" +
+                                                 HexOf(0xFFFF0000u | rel2) +
+                                                 " CC CC CC CC CC CC 48 89 5C 24 08 57 48 83",
+                                             true);
         case 3:
-            return vexa_test::EntryCodeImage(
-                0x8664, "48 8B 05" + HexOf(rel) + " C7 00 00 00 00 00 E9" + HexOf(rel2) +
-                            " 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00", true);
+            return vexa_test::EntryCodeImage(0x8664,
+                                             "48 8B 05" + HexOf(rel) + " C7 00 00 00 00 00 E9" + HexOf(rel2) +
+                                                 " 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00",
+                                             true);
         default:
-            return vexa_test::EntryCodeImage(
-                0x14C, "E8" + HexOf(rel) + " E9" + HexOf(0xFFFF0000u | rel2) + " 8B FF 55 8B EC 83 EC 10 A1" +
-                           HexOf(address) + " 33 C5 89 45 FC", false);
+            return vexa_test::EntryCodeImage(0x14C,
+                                             "E8" + HexOf(rel) + " E9" + HexOf(0xFFFF0000u | rel2) +
+                                                 " 8B FF 55 8B EC 83 EC 10 A1" + HexOf(address) +
+                                                 " 33 C5 89 45 FC",
+                                             false);
     }
 }
 
@@ -152,8 +161,10 @@ void WriteSigmakeSamples(const std::filesystem::path& folder, std::uint32_t coun
     for (std::uint32_t i = 0; i < count; ++i) {
         WriteFile(folder / kFolders[i % 4] / ("sample" + std::to_string(i) + ".exe"), BenchSample(i));
     }
-    WriteFile(folder / "README.txt", "samples for the benchmark of vexa-sigmake, made by bench/make_inputs.cpp\n");
-    WriteFile(folder / "y" / "notes.txt", "not an image either, and long enough to be more than sixty-four bytes");
+    WriteFile(folder / "README.txt",
+              "samples for the benchmark of vexa-sigmake, made by bench/make_inputs.cpp\n");
+    WriteFile(folder / "y" / "notes.txt",
+              "not an image either, and long enough to be more than sixty-four bytes");
 }
 
 }  // namespace

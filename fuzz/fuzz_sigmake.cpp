@@ -111,7 +111,8 @@ void CheckBulk(const std::vector<std::string>& written, const std::vector<vexa::
     std::sort(expected.begin(), expected.end());
     Require(paths.size() == expected.size(), "the folders hold every sample written");
     for (std::size_t k = 0; k < paths.size(); ++k) {
-        Require(paths[k].path == expected[k] && paths[k].in_folder, "the folders give the samples in sorted order");
+        Require(paths[k].path == expected[k] && paths[k].in_folder,
+                "the folders give the samples in sorted order");
     }
     std::vector<vexa::ReadSampleRecord> records;
     for (const vexa::SamplePath& path : paths) {
@@ -132,7 +133,8 @@ void CheckBulk(const std::vector<std::string>& written, const std::vector<vexa::
             for (const std::size_t r : group.no_code) seen[r] += 1;
             for (const std::vector<std::size_t>& samples : group.derived_samples) {
                 for (const std::size_t r : samples) {
-                    Require(records[r].sample.machine == group.machine, "a cluster holds samples of its machine");
+                    Require(records[r].sample.machine == group.machine,
+                            "a cluster holds samples of its machine");
                     seen[r] += 1;
                 }
             }
@@ -168,7 +170,8 @@ void CheckBulk(const std::vector<std::string>& written, const std::vector<vexa::
                     "a line left out says which line beats it");
         }
         std::vector<vexa::ReadSampleRecord> reversed(records.rbegin(), records.rend());
-        Require(Printed(vexa::MakeLines("Fuzz", reversed, vexa::MaskRules{}, min_fixed, existing)) == Printed(made),
+        Require(Printed(vexa::MakeLines("Fuzz", reversed, vexa::MaskRules{}, min_fixed, existing)) ==
+                    Printed(made),
                 "the order of the samples changes no printed line");
     }
 }

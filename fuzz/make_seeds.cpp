@@ -100,10 +100,13 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
     }
     std::ofstream(folder / "folders-of-machines", std::ios::binary) << Samples(many);
     std::ofstream(folder / "with-signatures", std::ios::binary) << vexa_fuzz::JoinInput(
-        Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false), vexa_test::EntryCodeImage(0x14C, x86[1], false),
-                 vexa_test::EntryCodeImage(0x1C0, x86[0], false), vexa_test::EntryCodeImage(0x1C0, x86[1], false)}),
-        std::string("Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 "
-                    "00 83 EC ?? ??\r\n") +
+        Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false),
+                 vexa_test::EntryCodeImage(0x14C, x86[1], false),
+                 vexa_test::EntryCodeImage(0x1C0, x86[0], false),
+                 vexa_test::EntryCodeImage(0x1C0, x86[1], false)}),
+        std::string(
+            "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 "
+            "00 83 EC ?? ??\r\n") +
             kSignatureForms);
 }
 

@@ -87,7 +87,9 @@ void ListFolder(const std::string& folder, std::vector<SamplePath>& paths,
     if (error) unreadable_folders.push_back(folder);
 }
 
-std::string LineText(const std::string& name, const MaskedCode& code) { return name + ", " + TokenText(code); }
+std::string LineText(const std::string& name, const MaskedCode& code) {
+    return name + ", " + TokenText(code);
+}
 
 bool SameTokens(const SignatureLine& a, const SignatureLine& b) {
     if (a.TokenCount != b.TokenCount) return false;
@@ -290,7 +292,8 @@ bool MatchesWhereverAndScores(const SignatureLine& earlier, const SignatureLine&
 }
 
 MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
-                    const MaskRules& rules, std::size_t min_fixed, const std::vector<ExistingLine>& existing) {
+                    const MaskRules& rules, std::size_t min_fixed,
+                    const std::vector<ExistingLine>& existing) {
     std::vector<std::uint16_t> machines;
     for (const ReadSampleRecord& record : records) machines.push_back(record.sample.machine);
     std::sort(machines.begin(), machines.end());
@@ -307,7 +310,8 @@ MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& 
         for (std::size_t k = 0; k < group.derived.size(); ++k) {
             const DerivedLine& derived = group.derived[k];
             if (!derived.kept) continue;
-            const std::optional<SignatureLine> parsed = ParseSignatureLine(LineText(derived.name, derived.code));
+            const std::optional<SignatureLine> parsed =
+                ParseSignatureLine(LineText(derived.name, derived.code));
             if (!parsed) continue;  // never: a kept line has tokens
             UselessLine useless;
             if (FindBetter(made.printed, existing, *parsed, useless)) {

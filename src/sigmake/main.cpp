@@ -68,9 +68,9 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     bool against = false, have_name = false, options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takes_value = !options_done && (arg == "--min-fixed" || arg == "--from-list" ||
-                                                   arg == "--machine" || arg == "--members" ||
-                                                   arg == "--signatures");
+        const bool takes_value =
+            !options_done && (arg == "--min-fixed" || arg == "--from-list" || arg == "--machine" ||
+                              arg == "--members" || arg == "--signatures");
         if (takes_value && i + 1 >= argc) return arg + " needs a value";
         const std::string value = takes_value ? argv[i + 1] : "";
         if (takes_value) ++i;
@@ -256,7 +256,8 @@ std::string Counts(const vexa::DerivedLine& line, std::size_t samples) {
     return Plural(samples, "sample", "samples") + ", " +
            Plural(vexa::TokenCount(line.code), "token", "tokens") + ", " +
            std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Fixed)) + " fixed, " +
-           std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Operand)) + " wildcarded as operands, " +
+           std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Operand)) +
+           " wildcarded as operands, " +
            std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Disagree)) + " by disagreement";
 }
 
@@ -277,7 +278,8 @@ std::size_t PrintLines(const Options& options, const std::vector<vexa::ReadSampl
     for (const vexa::MachineGroup& group : made.groups) {
         const vexa::DecodeMode mode = vexa::DecodeModeOf(group.machine);
         if (mode == vexa::DecodeMode::BytesOnly) {
-            Say("machine " + Hex(group.machine) + " is not decoded: lines keep the bytes on which the samples agree");
+            Say("machine " + Hex(group.machine) +
+                " is not decoded: lines keep the bytes on which the samples agree");
         }
         for (const std::size_t r : group.no_code)
             Say(vexa::ShownText(records[r].path) + ": no code at the entry point, left out");
@@ -296,8 +298,9 @@ std::size_t PrintLines(const Options& options, const std::vector<vexa::ReadSampl
             } else {
                 const vexa::MadeLine& printed = made.printed[group.printed_index[k]];
                 Say(vexa::ShownText(printed.derived.name) + ": " + counts +
-                    (line.members.size() == 1 ? "; from a single sample: nothing shows which bytes other builds change"
-                                              : ""));
+                    (line.members.size() == 1
+                         ? "; from a single sample: nothing shows which bytes other builds change"
+                         : ""));
             }
         }
     }
@@ -334,8 +337,8 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
         claims[winner].emplace_back(vexa::WinningExistingLine(existing, set.files[f].code), f);
         ++claimed;
     }
-    Say("against " + Plural(set.files.size() + set.not_pe, "file", "files") + " (" + std::to_string(set.not_pe) +
-        " not read as PE images): " + std::to_string(claimed) + " claimed");
+    Say("against " + Plural(set.files.size() + set.not_pe, "file", "files") + " (" +
+        std::to_string(set.not_pe) + " not read as PE images): " + std::to_string(claimed) + " claimed");
     for (std::size_t k = 0; k < made.printed.size(); ++k) {
         std::vector<std::pair<std::size_t, std::size_t>>& files = claims[k];
         const std::string name = vexa::ShownText(made.printed[k].derived.name);
@@ -346,7 +349,8 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
         }
         // Files named before first, by the line that named them, then the
         // newly named ones; each group in path order.
-        std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(files.begin(), files.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         std::size_t newly = 0;
         for (const auto& file : files) newly += file.first == kNone ? 1 : 0;
         Say(name + ": claims " + Plural(files.size(), "file", "files") + ": " +
@@ -421,7 +425,8 @@ int main(int argc, char** argv) {
                       : std::fopen(options.members.c_str(), "wb");
         if (members == nullptr) {
             Say("--members " + vexa::ShownText(options.members) + ": " +
-                (std::filesystem::is_directory(options.members, error) ? "is a directory" : "cannot be written"));
+                (std::filesystem::is_directory(options.members, error) ? "is a directory"
+                                                                       : "cannot be written"));
             return 1;
         }
     }
@@ -431,7 +436,8 @@ int main(int argc, char** argv) {
         if (members != nullptr) std::fclose(members);
         return 1;
     }
-    const vexa::MadeLines made = vexa::MakeLines(options.name, records, options.rules, options.min_fixed, existing);
+    const vexa::MadeLines made =
+        vexa::MakeLines(options.name, records, options.rules, options.min_fixed, existing);
     const std::size_t printed = PrintLines(options, records, made);
     if (members != nullptr && !WriteMembers(members, records, made)) {
         Say("--members " + vexa::ShownText(options.members) + ": the file could not be written");

@@ -159,27 +159,27 @@ struct ExistingLine {
 bool MatchesWhereverAndScores(const SignatureLine& earlier, const SignatureLine& later, bool strictly_more);
 
 struct MadeLine {
-    DerivedLine derived;          // its name as printed
+    DerivedLine derived;  // its name as printed
     std::uint16_t machine = 0;
     std::vector<std::size_t> samples;  // indices into the records, ascending
-    SignatureLine parsed;          // the printed line read back
+    SignatureLine parsed;              // the printed line read back
 };
 
 // Why a line of enough fixed bytes was not printed.
 struct UselessLine {
-    DerivedLine derived;             // its name as it would have been
+    DerivedLine derived;  // its name as it would have been
     std::vector<std::size_t> samples;
-    bool same_bytes = false;         // byte for byte the list of `by`
-    bool by_existing = false;        // `by` is a line of the signature file
+    bool same_bytes = false;   // byte for byte the list of `by`
+    bool by_existing = false;  // `by` is a line of the signature file
     std::string by_name;
-    std::uint64_t by_number = 0;     // its line number there
+    std::uint64_t by_number = 0;  // its line number there
 };
 
 struct MachineGroup {
     std::uint16_t machine = 0;
-    std::size_t samples = 0;         // with code at the entry point
-    std::vector<std::size_t> no_code;  // records without code at the entry point
-    std::vector<DerivedLine> derived;  // every cluster, as DeriveLines gives them
+    std::size_t samples = 0;                                // with code at the entry point
+    std::vector<std::size_t> no_code;                       // records without code at the entry point
+    std::vector<DerivedLine> derived;                       // every cluster, as DeriveLines gives them
     std::vector<std::vector<std::size_t>> derived_samples;  // per cluster, record indices
     // Per cluster: its index among the printed lines, or among the useless
     // ones, or npos.

@@ -17,11 +17,11 @@ TEST(SigmakeBulkPiecesTest, MachineOptionsByNameAndNumber) {
         bool valid;
         std::uint16_t machine;
     } cases[] = {
-        {"x86", true, 0x14C},    {"X64", true, 0x8664},   {"arm64", true, 0xAA64}, {"ARMNT", true, 0x1C4},
-        {"riscv64", true, 0x5064}, {"1C4h", true, 0x1C4}, {"0x8664", true, 0x8664}, {"aa64H", true, 0xAA64},
-        {"0h", true, 0},         {"FFFFh", true, 0xFFFF}, {"10000h", false, 0},    {"h", false, 0},
-        {"0x", false, 0},        {"8664", false, 0},      {"x86-64", false, 0},    {"", false, 0},
-        {"12gh", false, 0},      {"x64 ", false, 0},
+        {"x86", true, 0x14C},      {"X64", true, 0x8664},   {"arm64", true, 0xAA64},  {"ARMNT", true, 0x1C4},
+        {"riscv64", true, 0x5064}, {"1C4h", true, 0x1C4},   {"0x8664", true, 0x8664}, {"aa64H", true, 0xAA64},
+        {"0h", true, 0},           {"FFFFh", true, 0xFFFF}, {"10000h", false, 0},     {"h", false, 0},
+        {"0x", false, 0},          {"8664", false, 0},      {"x86-64", false, 0},     {"", false, 0},
+        {"12gh", false, 0},        {"x64 ", false, 0},
     };
     for (const auto& c : cases) {
         std::uint16_t machine = 0x1234;
@@ -69,19 +69,23 @@ TEST(SigmakeBulkPiecesTest, WhenOneLineBeatsAnotherWhereverItMatches) {
         {"A, 55 ?? EC", "B, 55 8B EC", true, false},
         {"A, 55 8B EC", "B, 55 ?? EC", false, false},  // needs a byte the other does not
         {"A, 55 8B EC ??", "B, 55 8B EC", true, true},
-        {"A, 55 8B", "B, 55 8B EC", false, false},     // fewer tokens
+        {"A, 55 8B", "B, 55 8B EC", false, false},        // fewer tokens
         {"A, 55 8B EC 00", "B, 55 8B EC", false, false},  // a byte past the other's end
         {"A, 56 8B EC", "B, 55 8B EC", false, false},
         {"A, ?? ?? ??", "B, 55 8B EC", true, false},  // wildcards only: it matches everything
         // Past 32 tokens only the count matters.
-        {"A, 55 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? 00",
-         "B, 55 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? 01",
+        {"A, 55 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? "
+         "00",
+         "B, 55 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? "
+         "01",
          true, false},
     };
     for (const auto& c : cases) {
         const vexa::SignatureLine earlier = Line(c.earlier), later = Line(c.later);
-        EXPECT_EQ(vexa::MatchesWhereverAndScores(earlier, later, false), c.at_least) << c.earlier << " | " << c.later;
-        EXPECT_EQ(vexa::MatchesWhereverAndScores(earlier, later, true), c.more) << c.earlier << " | " << c.later;
+        EXPECT_EQ(vexa::MatchesWhereverAndScores(earlier, later, false), c.at_least)
+            << c.earlier << " | " << c.later;
+        EXPECT_EQ(vexa::MatchesWhereverAndScores(earlier, later, true), c.more)
+            << c.earlier << " | " << c.later;
     }
 }
 

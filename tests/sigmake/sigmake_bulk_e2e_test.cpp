@@ -55,24 +55,27 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     dir.Write("set/b.exe", X86(kBuild2));
     dir.Write("set/old/deeper/a.exe", X86(kBuild1));
     dir.Write("set/old/c.exe", X86(kOther));
-    dir.Write("set/notes.txt", "a note on the samples, not an image, but long enough to be more than 64 bytes");
+    dir.Write("set/notes.txt",
+              "a note on the samples, not an image, but long enough to be more than 64 bytes");
     dir.Write("set/old/empty", "");
     dir.Write("list.txt", "set/old/c.exe\r\n\r\nset/b.exe\nset/old/deeper/a.exe");
     dir.Write("first.txt", "set/old/deeper/a.exe\n");
-    const std::string lines = std::string("N, ") + kLine + "\r\nN (variant 2), " +
-                              "60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 "
-                              "88 07 47 01 DB\r\n";
+    const std::string lines =
+        std::string("N, ") + kLine + "\r\nN (variant 2), " +
+        "60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 "
+        "88 07 47 01 DB\r\n";
     const vexa_test::ToolRun folder = RunTool({"N", "set"}, dir.path);
     EXPECT_EQ(folder.status, 0);
     EXPECT_EQ(folder.out, lines);
-    EXPECT_EQ(folder.err,
-              std::string("vexa-sigmake: skipped 2 files in folders that are not PE images\n"
-                          "vexa-sigmake: 3 samples (x86), 2 clusters\n"
-                          "vexa-sigmake: N: ") +
-                  kCounts +
-                  "\n"
-                  "vexa-sigmake: N (variant 2): 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by "
-                  "disagreement; from a single sample: nothing shows which bytes other builds change\n");
+    EXPECT_EQ(
+        folder.err,
+        std::string("vexa-sigmake: skipped 2 files in folders that are not PE images\n"
+                    "vexa-sigmake: 3 samples (x86), 2 clusters\n"
+                    "vexa-sigmake: N: ") +
+            kCounts +
+            "\n"
+            "vexa-sigmake: N (variant 2): 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by "
+            "disagreement; from a single sample: nothing shows which bytes other builds change\n");
     // The same samples as files in any order, as a list, as a list and a
     // file, named twice, or a folder and a file in it: the same bytes.
     const std::vector<std::vector<std::string>> same = {
@@ -102,10 +105,12 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     dir.Write("b.exe", X86(kBuild2));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("bad\x01name.exe", "MZ");
-    dir.Write("set/text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
+    dir.Write("set/text.exe",
+              "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("list.txt", "a.exe\nset/sub\nmissing.exe\n");
     const std::string line = std::string("N, ") + kLine + "\r\n";
-    const std::string made = std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n";
+    const std::string made =
+        std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -155,7 +160,8 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     dir.Write("b.exe", X86(kBuild2));
     dir.Write("a64.exe", X64(k64a));
     dir.Write("b64.exe", X64(k64b));
-    const std::string counts64 = "2 samples, 30 tokens, 22 fixed, 8 wildcarded as operands, 0 by disagreement";
+    const std::string counts64 =
+        "2 samples, 30 tokens, 22 fixed, 8 wildcarded as operands, 0 by disagreement";
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -216,37 +222,45 @@ TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
               "Tab\\x09here - x86 (variant 2)\tset/c.exe\n"
               "Tab\\x09here - x86-64\tset/x64/a.exe\n"
               "Tab\\x09here - x86-64\tset/x64/b.exe\n");
-    EXPECT_NE(run.err.find("vexa-sigmake: Tab\\x09here - x86 (variant 2): 1 sample, 32 tokens, 27 fixed, 5 "
-                           "wildcarded as operands, 0 by disagreement; from a single sample: nothing shows which "
-                           "bytes other builds change\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("vexa-sigmake: Tab\\x09here - x86 (variant 2): 1 sample, 32 tokens, 27 fixed, 5 "
+                     "wildcarded as operands, 0 by disagreement; from a single sample: nothing shows which "
+                     "bytes other builds change\n"),
+        std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("vexa-sigmake: left out a line of 1 sample, 1 token,"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vexa-sigmake: left out a line of 1 sample, 1 token,"), std::string::npos)
+        << run.err;
 }
 
 TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
     TempDir dir;
     dir.Write("a.exe", X86(kBuild1));
     dir.Write("b.exe", X86(kBuild2));
-    dir.Write("own.sig",
-              "#own lines\r\n"
-              "\r\n"
-              "Old runtime, 55 8B EC 6A FF 68 00 20 40 00 E8\r\n"
-              "Packer, 60 BE\r\n"
-              "Beyond, 55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 "
-              "EC 20\x1A"
-              "After the end, 55 8B EC\r\n");
+    dir.Write(
+        "own.sig",
+        "#own lines\r\n"
+        "\r\n"
+        "Old runtime, 55 8B EC 6A FF 68 00 20 40 00 E8\r\n"
+        "Packer, 60 BE\r\n"
+        "Beyond, 55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 "
+        "EC 20\x1A"
+        "After the end, 55 8B EC\r\n");
     std::filesystem::create_directories(dir.At("others"));
-    dir.Write("others/newer.exe", X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                                      "25 00 00 00 00 83 EC 30"));
-    dir.Write("others/fresh.exe", X86("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                                      "25 00 00 00 00 83 EC 30"));
-    dir.Write("others/beyond.exe", X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                                       "25 00 00 00 00 83 EC 20"));
-    dir.Write("others/plain.exe", X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
+    dir.Write("others/newer.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 30"));
+    dir.Write("others/fresh.exe",
+              X86("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 30"));
+    dir.Write("others/beyond.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 20"));
+    dir.Write("others/plain.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
     dir.Write("others/packed.exe", X86(kOther));
     dir.Write("others/readme", "about the others, which is text and no image, longer than sixty-four bytes.");
-    const std::vector<std::string> args = {"--signatures", "own.sig", "X", "a.exe", "b.exe", "--against", "others"};
+    const std::vector<std::string> args = {"--signatures", "own.sig",   "X",     "a.exe",
+                                           "b.exe",        "--against", "others"};
     const vexa_test::ToolRun run = RunTool(args, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string("X, ") + kLine + "\r\n");
@@ -275,11 +289,12 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     // For RISC-V, differing exactly where the x86 line has wildcards: its
     // line is byte for byte the x86 one.
     dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kBuild1, false));
-    dir.Write("b.rv", vexa_test::EntryCodeImage(
-                          0x5064,
-                          "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
-                          "83 EC 99",
-                          false));
+    dir.Write("b.rv",
+              vexa_test::EntryCodeImage(
+                  0x5064,
+                  "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
+                  "83 EC 99",
+                  false));
     dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
     const struct {
@@ -297,11 +312,13 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
              "\n"
              "vexa-sigmake: machine 1C0h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: ARM: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as operands, 4 by "
+             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as operands, 4 "
+             "by "
              "disagreement: \"N - x86\" matches wherever it does and scores at least as much\n"
              "vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: RISC-V 64-bit: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 23 fixed, 0 wildcarded as operands, 8 by "
+             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 23 fixed, 0 wildcarded as operands, 8 "
+             "by "
              "disagreement: its bytes are those of \"N - x86\"\n"},
         // A line of the signature file that scores more wherever the new
         // one matches leaves it out; one that scores the same does not,

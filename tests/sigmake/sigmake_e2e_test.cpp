@@ -137,12 +137,18 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
          2,
          "vexa-sigmake: --machine takes one of x86, x64, arm64, arm, thumb, armnt, ia64, ebc, riscv32, "
          "riscv64, riscv128, loongarch32, loongarch64 or a machine number such as 1C4h, not \"z80\"\n"},
-        {{"--machine", "x86", "--machine", "x64", "N", "a.exe"}, 2, "vexa-sigmake: --machine is given twice\n"},
+        {{"--machine", "x86", "--machine", "x64", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --machine is given twice\n"},
         {{"--members", "", "N", "a.exe"}, 2, "vexa-sigmake: --members needs a file name\n"},
         {{"N", "a.exe", "--against"}, 2, "vexa-sigmake: --against needs at least one FILE or DIR\n"},
         {{"A, B", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A, B\": a comma would end the name\n"},
-        {{"A\rB", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A\\x0DB\": a line end would end the line\n"},
-        {{"A\x1A", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A\\x1A\": a 1Ah byte would end the file\n"},
+        {{"A\rB", "a.exe"},
+         1,
+         "vexa-sigmake: cannot use the name \"A\\x0DB\": a line end would end the line\n"},
+        {{"A\x1A", "a.exe"},
+         1,
+         "vexa-sigmake: cannot use the name \"A\\x1A\": a 1Ah byte would end the file\n"},
         {{"N", "missing.exe"},
          1,
          "vexa-sigmake: missing.exe: * Error: File not found!\n"
@@ -160,8 +166,12 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
          "vexa-sigmake: left out a line of 1 sample, 1 token, 1 fixed, 0 wildcarded as operands, 0 by "
          "disagreement: fewer than 8 fixed bytes would claim unrelated files\n"
          "vexa-sigmake: no line is left\n"},
-        {{"N", "a.exe", "--against", "nowhere"}, 1, "vexa-sigmake: --against nowhere: no such file or folder\n"},
-        {{"--signatures", "none.sig", "N", "a.exe"}, 1, "vexa-sigmake: --signatures none.sig: no such file\n"},
+        {{"N", "a.exe", "--against", "nowhere"},
+         1,
+         "vexa-sigmake: --against nowhere: no such file or folder\n"},
+        {{"--signatures", "none.sig", "N", "a.exe"},
+         1,
+         "vexa-sigmake: --signatures none.sig: no such file\n"},
         {{"--signatures", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --signatures folder: is a directory\n"},
         {{"--members", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --members folder: is a directory\n"},
         {{"--from-list", "none.txt", "N"}, 1, "vexa-sigmake: --from-list none.txt: no such file\n"},
@@ -176,7 +186,8 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
             // The message, then the usage text.
             const std::string said = c.err;
             EXPECT_EQ(run.err.substr(0, said.size()), said) << shown;
-            EXPECT_EQ(run.err.compare(said.size(), 31, "usage: vexa-sigmake [OPTION...]"), 0) << shown << run.err;
+            EXPECT_EQ(run.err.compare(said.size(), 31, "usage: vexa-sigmake [OPTION...]"), 0)
+                << shown << run.err;
         } else {
             EXPECT_EQ(run.err, c.err) << shown;
         }
