@@ -239,7 +239,10 @@ bool ReadSamples(const Options& options, const std::vector<std::string>& listed,
         }
         records.push_back(std::move(record));
     }
-    if (not_pe > 0) Say("skipped " + Plural(not_pe, "file", "files") + " in folders that are not PE images");
+    if (not_pe > 0) {
+        Say("folders: skipped " +
+            Plural(not_pe, "file that is not a PE image", "files that are not PE images"));
+    }
     if (failed > 0 && options.strict) {
         Say("--strict: " + Plural(failed, "sample", "samples") + " could not be read, no line is made");
         return false;
@@ -338,7 +341,9 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
         ++claimed;
     }
     Say("against " + Plural(set.files.size() + set.not_pe, "file", "files") + " (" +
-        std::to_string(set.not_pe) + " not read as PE images): " + std::to_string(claimed) + " claimed");
+        std::to_string(set.not_pe) +
+        (set.not_pe == 1 ? " not read as a PE image): " : " not read as PE images): ") +
+        std::to_string(claimed) + " claimed");
     for (std::size_t k = 0; k < made.printed.size(); ++k) {
         std::vector<std::pair<std::size_t, std::size_t>>& files = claims[k];
         const std::string name = vexa::ShownText(made.printed[k].derived.name);

@@ -69,7 +69,7 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     EXPECT_EQ(folder.out, lines);
     EXPECT_EQ(
         folder.err,
-        std::string("vexa-sigmake: skipped 2 files in folders that are not PE images\n"
+        std::string("vexa-sigmake: folders: skipped 2 files that are not PE images\n"
                     "vexa-sigmake: 3 samples (x86), 2 clusters\n"
                     "vexa-sigmake: N: ") +
             kCounts +
@@ -134,7 +134,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
         {{"--strict", "N", "a.exe", "b.exe", "set"},
          0,
          line,
-         "vexa-sigmake: skipped 1 file in folders that are not PE images\n" + made},
+         "vexa-sigmake: folders: skipped 1 file that is not a PE image\n" + made},
         // A listed folder is not read; a control byte in a name is shown
         // escaped.
         {{"N", "b.exe", "bad\x01name.exe", "--from-list", "list.txt"},
@@ -270,7 +270,7 @@ TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
                                    "vexa-sigmake: X: ") +
                            kCounts +
                            "\n"
-                           "vexa-sigmake: against 6 files (1 not read as PE images): 2 claimed\n"
+                           "vexa-sigmake: against 6 files (1 not read as a PE image): 2 claimed\n"
                            "vexa-sigmake: X: claims 2 files: 1 taken from existing lines, 1 newly named\n"
                            "vexa-sigmake:   1 file taken from line 3 (\"Old runtime\"):\n"
                            "vexa-sigmake:     others/newer.exe\n"

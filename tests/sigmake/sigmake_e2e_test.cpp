@@ -104,7 +104,7 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     EXPECT_EQ(run.err,
               "vexa-sigmake: 2 samples (x86), 1 cluster\n"
               "vexa-sigmake: X: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement\n"
-              "vexa-sigmake: against 3 files (1 not read as PE images): 1 claimed\n"
+              "vexa-sigmake: against 3 files (1 not read as a PE image): 1 claimed\n"
               "vexa-sigmake: X: claims 1 file\n"
               "vexa-sigmake:   others/newer.exe\n");
 }
