@@ -93,6 +93,12 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
         // Only the folder skips files.
         EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << Shown(args);
     }
+    // The members file too, whether from a folder or from a list.
+    EXPECT_EQ(RunTool({"--members", "from-folder.txt", "N", "set"}, dir.path).status, 0);
+    EXPECT_EQ(RunTool({"--members", "from-list.txt", "N", "--from-list", "list.txt"}, dir.path).status, 0);
+    EXPECT_EQ(ReadAll(dir.At("from-folder.txt")),
+              "N\tset/b.exe\nN\tset/old/deeper/a.exe\nN (variant 2)\tset/old/c.exe\n");
+    EXPECT_EQ(ReadAll(dir.At("from-list.txt")), ReadAll(dir.At("from-folder.txt")));
     const vexa_test::ToolRun both = RunTool({"N", "set/old", "set", "set/old/c.exe"}, dir.path);
     EXPECT_EQ(both.out, lines);
     EXPECT_EQ(both.err, folder.err);
