@@ -306,7 +306,6 @@ MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& 
         MachineGroup& group = made.groups.back();
         group.printed_index.assign(group.derived.size(), kNone);
         group.useless_index.assign(group.derived.size(), kNone);
-        std::size_t variant = 0;
         for (std::size_t k = 0; k < group.derived.size(); ++k) {
             const DerivedLine& derived = group.derived[k];
             if (!derived.kept) continue;
@@ -321,11 +320,11 @@ MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& 
                 made.useless.push_back(std::move(useless));
                 continue;
             }
-            // Variants are numbered among the lines printed.
-            ++variant;
+            // The names stay those of the derivation, a line left out
+            // leaving its number unused: the same samples keep the same
+            // names, whichever lines other samples or files leave out.
             MadeLine line;
             line.derived = derived;
-            line.derived.name = variant > 1 ? base + " (variant " + std::to_string(variant) + ")" : base;
             line.machine = machine;
             line.samples = group.derived_samples[k];
             line.parsed = *parsed;

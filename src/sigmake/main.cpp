@@ -296,7 +296,7 @@ std::size_t PrintLines(const Options& options, const std::vector<vexa::ReadSampl
                 Say("left out a line of " + counts + ": fewer than " + std::to_string(options.min_fixed) +
                     " fixed bytes would claim unrelated files");
             } else if (group.useless_index[k] != static_cast<std::size_t>(-1)) {
-                Say("left out a line of " + counts + ": " +
+                Say("left out the line " + vexa::QuotedText(line.name) + " of " + counts + ": " +
                     UselessReason(made.useless[group.useless_index[k]], options.signatures));
             } else {
                 const vexa::MadeLine& printed = made.printed[group.printed_index[k]];

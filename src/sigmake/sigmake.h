@@ -159,7 +159,7 @@ struct ExistingLine {
 bool MatchesWhereverAndScores(const SignatureLine& earlier, const SignatureLine& later, bool strictly_more);
 
 struct MadeLine {
-    DerivedLine derived;  // its name as printed
+    DerivedLine derived;  // with its name as printed
     std::uint16_t machine = 0;
     std::vector<std::size_t> samples;  // indices into the records, ascending
     SignatureLine parsed;              // the printed line read back

@@ -301,6 +301,7 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
                   "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
                   "83 EC 99",
                   false));
+    dir.Write("c.exe", X86(kOther));
     dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
     const struct {
@@ -318,12 +319,14 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
              "\n"
              "vexa-sigmake: machine 1C0h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: ARM: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as operands, 4 "
+             "vexa-sigmake: left out the line \"N - ARM\" of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as "
+             "operands, 4 "
              "by "
              "disagreement: \"N - x86\" matches wherever it does and scores at least as much\n"
              "vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: RISC-V 64-bit: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out a line of 2 samples, 31 tokens, 23 fixed, 0 wildcarded as operands, 8 "
+             "vexa-sigmake: left out the line \"N - RISC-V 64-bit\" of 2 samples, 31 tokens, 23 fixed, 0 "
+             "wildcarded as operands, 8 "
              "by "
              "disagreement: its bytes are those of \"N - x86\"\n"},
         // A line of the signature file that scores more wherever the new
@@ -333,10 +336,22 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
          1,
          "",
          "vexa-sigmake: 2 samples (x86), 1 cluster\n"
-         "vexa-sigmake: left out a line of " +
+         "vexa-sigmake: left out the line \"N\" of " +
              std::string(kCounts) +
              ": line 1 of wider.sig (\"Wider\") matches wherever it does and scores more\n"
              "vexa-sigmake: no line is left\n"},
+        // A variant keeps its name when a line before it is left out.
+        {{"--signatures", "wider.sig", "N", "a.exe", "b.exe", "c.exe"},
+         0,
+         "N (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 "
+         "07 47 "
+         "01 DB\r\n",
+         "vexa-sigmake: 3 samples (x86), 2 clusters\n"
+         "vexa-sigmake: left out the line \"N\" of " +
+             std::string(kCounts) +
+             ": line 1 of wider.sig (\"Wider\") matches wherever it does and scores more\n"
+             "vexa-sigmake: N (variant 2): 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by "
+             "disagreement; from a single sample: nothing shows which bytes other builds change\n"},
         {{"--signatures", "same.sig", "N", "a.exe", "b.exe"},
          0,
          std::string("N, ") + kLine + "\r\n",
