@@ -298,7 +298,7 @@ std::size_t PrintLines(const Options& options, const std::vector<vexa::ReadSampl
             } else if (group.useless_index[k] != static_cast<std::size_t>(-1)) {
                 Say("left out the line " + vexa::QuotedText(line.name) + " of " + counts + ": " +
                     UselessReason(made.useless[group.useless_index[k]], options.signatures));
-            } else {
+            } else if (group.printed_index[k] != static_cast<std::size_t>(-1)) {
                 const vexa::MadeLine& printed = made.printed[group.printed_index[k]];
                 Say(vexa::ShownText(printed.derived.name) + ": " + counts +
                     (line.members.size() == 1
