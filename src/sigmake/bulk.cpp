@@ -135,26 +135,22 @@ MachineGroup DeriveGroup(std::uint16_t machine, std::string_view name,
     return group;
 }
 
-// The first line that makes `candidate` useless: a printed line that
-// matches wherever it does and scores at least as much, or an existing
-// line (read after the new ones) that scores more. False when none does.
-bool FindBetter(const std::vector<MadeLine>& printed, const std::vector<ExistingLine>& existing,
-                const SignatureLine& candidate, UselessLine& useless) {
+// The first printed line that makes `candidate` useless: one that
+// matches wherever it does and scores at least as much. False when none
+// does.
+bool FindBetterPrinted(const std::vector<MadeLine>& printed, const SignatureLine& candidate,
+                       UselessLine& useless) {
     for (const MadeLine& line : printed) {
         if (!MatchesWhereverAndScores(line.parsed, candidate, false)) continue;
         useless.same_bytes = SameTokens(line.parsed, candidate);
         useless.by_name = line.derived.name;
         return true;
     }
-    for (const ExistingLine& line : existing) {
-        if (!MatchesWhereverAndScores(line.line, candidate, true)) continue;
-        useless.by_existing = true;
-        useless.by_name = line.line.Name;
-        useless.by_number = line.number;
-        return true;
-    }
     return false;
 }
+
+// One byte more than a message shows, so that it can tell a cut name.
+std::string HeldName(const SignatureLine& line) { return line.Name.substr(0, kShownNameBytes + 1); }
 
 }  // namespace
 
@@ -249,7 +245,11 @@ std::string QuotedText(std::string_view text) {
     return shown + "\"";
 }
 
-bool ReadSignatureLines(const std::string& path, std::vector<ExistingLine>& lines, std::string& failure) {
+bool ScanSignatureFile(const std::string& path, const std::vector<SignatureLine>& candidates,
+                       const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict,
+                       std::string& failure) {
+    verdict.beats.assign(candidates.size(), FileLineRef{});
+    verdict.winners.assign(codes.size(), FileLineRef{});
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         failure = "is a directory";
@@ -266,8 +266,17 @@ bool ReadSignatureLines(const std::string& path, std::vector<ExistingLine>& line
         ++number;
         StartLineScan(scan, nullptr, NextLineOffset(sig));
         if (!ReadTextLine(sig, scan)) break;
-        std::optional<SignatureLine> line = FinishLineScan(scan);
-        if (line) lines.push_back(ExistingLine{std::move(*line), number});
+        const std::optional<SignatureLine> line = FinishLineScan(scan);
+        if (!line) continue;  // an empty line or a comment
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            if (verdict.beats[c].number == 0 && MatchesWhereverAndScores(*line, candidates[c], true))
+                verdict.beats[c] = FileLineRef{number, line->TokenCount, HeldName(*line)};
+        }
+        for (std::size_t f = 0; f < codes.size(); ++f) {
+            const std::uint64_t count = Score(*line, codes[f]);
+            if (count > verdict.winners[f].count)
+                verdict.winners[f] = FileLineRef{number, count, HeldName(*line)};
+        }
     }
     if (sig.failed) {
         failure = "a read failed";
@@ -291,9 +300,8 @@ bool MatchesWhereverAndScores(const SignatureLine& earlier, const SignatureLine&
     return true;
 }
 
-MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
-                    const MaskRules& rules, std::size_t min_fixed,
-                    const std::vector<ExistingLine>& existing) {
+MadeLines DeriveMachineLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
+                             const MaskRules& rules, std::size_t min_fixed) {
     std::vector<std::uint16_t> machines;
     for (const ReadSampleRecord& record : records) machines.push_back(record.sample.machine);
     std::sort(machines.begin(), machines.end());
@@ -312,31 +320,53 @@ MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& 
             const std::optional<SignatureLine> parsed =
                 ParseSignatureLine(LineText(derived.name, derived.code));
             if (!parsed) continue;  // never: a kept line has tokens
-            UselessLine useless;
-            if (FindBetter(made.printed, existing, *parsed, useless)) {
-                useless.derived = derived;
-                useless.samples = group.derived_samples[k];
-                group.useless_index[k] = made.useless.size();
-                made.useless.push_back(std::move(useless));
-                continue;
-            }
-            // The names stay those of the derivation, a line left out
-            // leaving its number unused: the same samples keep the same
-            // names, whichever lines other samples or files leave out.
-            MadeLine line;
-            line.derived = derived;
-            line.machine = machine;
-            line.samples = group.derived_samples[k];
-            line.parsed = *parsed;
-            line.parsed.Name = line.derived.name;
-            group.printed_index[k] = made.printed.size();
-            made.printed.push_back(std::move(line));
+            made.candidates.push_back(CandidateLine{made.groups.size() - 1, k, *parsed});
         }
     }
     return made;
 }
 
-std::size_t WinningLine(const std::vector<MadeLine>& printed, const std::vector<ExistingLine>& existing,
+void ChooseLines(MadeLines& made, const std::vector<FileLineRef>& beats) {
+    for (std::size_t c = 0; c < made.candidates.size(); ++c) {
+        const CandidateLine& candidate = made.candidates[c];
+        MachineGroup& group = made.groups[candidate.group];
+        const DerivedLine& derived = group.derived[candidate.cluster];
+        UselessLine useless;
+        bool beaten = FindBetterPrinted(made.printed, candidate.parsed, useless);
+        if (!beaten && c < beats.size() && beats[c].number != 0) {
+            useless.by_existing = true;
+            useless.by_name = beats[c].name;
+            useless.by_number = beats[c].number;
+            beaten = true;
+        }
+        if (beaten) {
+            useless.derived = derived;
+            useless.samples = group.derived_samples[candidate.cluster];
+            group.useless_index[candidate.cluster] = made.useless.size();
+            made.useless.push_back(std::move(useless));
+            continue;
+        }
+        // The names stay those of the derivation, a line left out leaving
+        // its number unused: the same samples keep the same names,
+        // whichever lines other samples or files leave out.
+        MadeLine line;
+        line.derived = derived;
+        line.machine = group.machine;
+        line.samples = group.derived_samples[candidate.cluster];
+        line.parsed = candidate.parsed;
+        group.printed_index[candidate.cluster] = made.printed.size();
+        made.printed.push_back(std::move(line));
+    }
+}
+
+MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
+                    const MaskRules& rules, std::size_t min_fixed) {
+    MadeLines made = DeriveMachineLines(name, records, rules, min_fixed);
+    ChooseLines(made, {});
+    return made;
+}
+
+std::size_t WinningLine(const std::vector<MadeLine>& printed, const FileLineRef& file_winner,
                         const CodeDump& code) {
     std::size_t best = kNone;
     std::uint64_t best_count = 0;
@@ -347,23 +377,7 @@ std::size_t WinningLine(const std::vector<MadeLine>& printed, const std::vector<
             best = k;
         }
     }
-    const std::size_t existing_best = WinningExistingLine(existing, code);
-    if (existing_best != kNone && Score(existing[existing_best].line, code) > best_count)
-        best = printed.size() + existing_best;
-    return best;
-}
-
-std::size_t WinningExistingLine(const std::vector<ExistingLine>& existing, const CodeDump& code) {
-    std::size_t best = kNone;
-    std::uint64_t best_count = 0;
-    for (std::size_t k = 0; k < existing.size(); ++k) {
-        const std::uint64_t count = Score(existing[k].line, code);
-        if (count > best_count) {
-            best_count = count;
-            best = k;
-        }
-    }
-    return best;
+    return file_winner.number != 0 && file_winner.count > best_count ? kNone : best;
 }
 
 }  // namespace vexa

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/platform.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
 
@@ -264,10 +265,16 @@ std::string Counts(const vexa::DerivedLine& line, std::size_t samples) {
            std::to_string(vexa::CountOfKind(line.code, vexa::TokenKind::Disagree)) + " by disagreement";
 }
 
+// A name read from the signature file, as a message shows it.
+std::string FileLineName(const std::string& name) {
+    if (name.size() <= vexa::kShownNameBytes) return vexa::QuotedText(name);
+    return vexa::QuotedText(name.substr(0, vexa::kShownNameBytes)) + "...";
+}
+
 std::string UselessReason(const vexa::UselessLine& line, const std::string& signatures) {
     if (line.by_existing) {
         return "line " + std::to_string(line.by_number) + " of " + vexa::ShownText(signatures) + " (" +
-               vexa::QuotedText(line.by_name) + ") matches wherever it does and scores more";
+               FileLineName(line.by_name) + ") matches wherever it does and scores more";
     }
     if (line.same_bytes) return "its bytes are those of " + vexa::QuotedText(line.by_name);
     return vexa::QuotedText(line.by_name) + " matches wherever it does and scores at least as much";
@@ -328,16 +335,18 @@ bool WriteMembers(std::FILE* file, const std::vector<vexa::ReadSampleRecord>& re
 }
 
 void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
-                 const std::vector<vexa::ExistingLine>& existing, bool with_signatures) {
+                 const std::vector<vexa::FileLineRef>& file_winners, bool with_signatures) {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Per printed line, its files, each with the existing line that named
-    // it before (or none).
-    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> claims(made.printed.size());
+    const vexa::FileLineRef no_line;
+    // Per printed line, its files: each file's index, and the number of the
+    // line of the signature file that named it before, or 0.
+    std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> claims(made.printed.size());
     std::size_t claimed = 0;
     for (std::size_t f = 0; f < set.files.size(); ++f) {
-        const std::size_t winner = vexa::WinningLine(made.printed, existing, set.files[f].code);
-        if (winner == kNone || winner >= made.printed.size()) continue;
-        claims[winner].emplace_back(vexa::WinningExistingLine(existing, set.files[f].code), f);
+        const vexa::FileLineRef& before = f < file_winners.size() ? file_winners[f] : no_line;
+        const std::size_t winner = vexa::WinningLine(made.printed, before, set.files[f].code);
+        if (winner == kNone) continue;
+        claims[winner].emplace_back(before.number, f);
         ++claimed;
     }
     Say("against " + Plural(set.files.size() + set.not_pe, "file", "files") + " (" +
@@ -345,7 +354,7 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
         (set.not_pe == 1 ? " not read as a PE image): " : " not read as PE images): ") +
         std::to_string(claimed) + " claimed");
     for (std::size_t k = 0; k < made.printed.size(); ++k) {
-        std::vector<std::pair<std::size_t, std::size_t>>& files = claims[k];
+        std::vector<std::pair<std::uint64_t, std::size_t>>& files = claims[k];
         const std::string name = vexa::ShownText(made.printed[k].derived.name);
         if (!with_signatures) {
             Say(name + ": claims " + Plural(files.size(), "file", "files"));
@@ -354,10 +363,11 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
         }
         // Files named before first, by the line that named them, then the
         // newly named ones; each group in path order.
-        std::stable_sort(files.begin(), files.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+            return a.first != 0 && (b.first == 0 || a.first < b.first);
+        });
         std::size_t newly = 0;
-        for (const auto& file : files) newly += file.first == kNone ? 1 : 0;
+        for (const auto& file : files) newly += file.first == 0 ? 1 : 0;
         Say(name + ": claims " + Plural(files.size(), "file", "files") + ": " +
             std::to_string(files.size() - newly) + " taken from existing lines, " + std::to_string(newly) +
             " newly named");
@@ -365,12 +375,11 @@ void TellAgainst(const AgainstSet& set, const vexa::MadeLines& made,
             std::size_t j = i;
             while (j < files.size() && files[j].first == files[i].first) ++j;
             const std::string count = Plural(j - i, "file", "files");
-            if (files[i].first == kNone) {
+            if (files[i].first == 0) {
                 Say("  " + count + " newly named:");
             } else {
-                const vexa::ExistingLine& from = existing[files[i].first];
-                Say("  " + count + " taken from line " + std::to_string(from.number) + " (" +
-                    vexa::QuotedText(from.line.Name) + "):");
+                Say("  " + count + " taken from line " + std::to_string(files[i].first) + " (" +
+                    FileLineName(file_winners[files[i].second].name) + "):");
             }
             for (; i < j; ++i) Say("    " + vexa::ShownText(set.files[files[i].second].path));
         }
@@ -412,10 +421,14 @@ int main(int argc, char** argv) {
         const std::vector<std::string> paths = vexa::ListedPaths(text);
         listed.insert(listed.end(), paths.begin(), paths.end());
     }
-    std::vector<vexa::ExistingLine> existing;
     if (!options.signatures.empty()) {
-        std::string failure;
-        if (!vexa::ReadSignatureLines(options.signatures, existing, failure)) {
+        // Read whole only once the candidates are known; refused here
+        // when it is plainly not there.
+        std::error_code error;
+        const char* failure = std::filesystem::is_directory(options.signatures, error) ? "is a directory"
+                              : !vexa::FileExists(options.signatures)                  ? "no such file"
+                                                                                       : nullptr;
+        if (failure != nullptr) {
             Say("--signatures " + vexa::ShownText(options.signatures) + ": " + failure);
             return 1;
         }
@@ -441,8 +454,21 @@ int main(int argc, char** argv) {
         if (members != nullptr) std::fclose(members);
         return 1;
     }
-    const vexa::MadeLines made =
-        vexa::MakeLines(options.name, records, options.rules, options.min_fixed, existing);
+    vexa::MadeLines made = vexa::DeriveMachineLines(options.name, records, options.rules, options.min_fixed);
+    vexa::SignatureFileVerdict verdict;
+    if (!options.signatures.empty()) {
+        std::vector<vexa::SignatureLine> candidates;
+        for (const vexa::CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
+        std::vector<vexa::CodeDump> codes;
+        for (const AgainstFile& file : against.files) codes.push_back(file.code);
+        std::string failure;
+        if (!vexa::ScanSignatureFile(options.signatures, candidates, codes, verdict, failure)) {
+            Say("--signatures " + vexa::ShownText(options.signatures) + ": " + failure);
+            if (members != nullptr) std::fclose(members);
+            return 1;
+        }
+    }
+    vexa::ChooseLines(made, verdict.beats);
     const std::size_t printed = PrintLines(options, records, made);
     if (members != nullptr && !WriteMembers(members, records, made)) {
         Say("--members " + vexa::ShownText(options.members) + ": the file could not be written");
@@ -452,6 +478,6 @@ int main(int argc, char** argv) {
         Say("no line is left");
         return 1;
     }
-    if (!options.against.empty()) TellAgainst(against, made, existing, !options.signatures.empty());
+    if (!options.against.empty()) TellAgainst(against, made, verdict.winners, !options.signatures.empty());
     return 0;
 }

@@ -142,17 +142,32 @@ struct ReadSampleRecord {
     Sample sample;
 };
 
-// A line of an existing signature file, as the report reads it.
-struct ExistingLine {
-    SignatureLine line;
-    std::uint64_t number = 0;  // 1-based, lines cut at CR and CR LF
+// A line of an existing signature file: its 1-based number (lines cut at
+// CR and CR LF; 0 for none), its score, and the first kShownNameBytes + 1
+// bytes of its name: a message shows kShownNameBytes and "..." for more.
+constexpr std::size_t kShownNameBytes = 256;
+struct FileLineRef {
+    std::uint64_t number = 0;
+    std::uint64_t count = 0;
+    std::string name;
 };
 
-// Reads a signature file by the report's own reader: CR or CR LF ends a
-// line, 1Ah ends the data, names longer than the report holds are cut.
+// What an existing signature file says about the new lines and the files
+// they are compared with: per candidate line, the first line of the file
+// that scores more wherever the candidate matches; per code, the line of
+// the file that names it (the highest score, the earlier on a tie).
+struct SignatureFileVerdict {
+    std::vector<FileLineRef> beats;
+    std::vector<FileLineRef> winners;
+};
+
+// Reads a signature file once, by the report's own reader (CR or CR LF
+// ends a line, 1Ah ends the data), holding none of its lines, so that a
+// file of any size takes memory only for the candidates and the codes.
 // False, with `failure` set, when the file cannot be read.
-[[nodiscard]] bool ReadSignatureLines(const std::string& path, std::vector<ExistingLine>& lines,
-                                      std::string& failure);
+[[nodiscard]] bool ScanSignatureFile(const std::string& path, const std::vector<SignatureLine>& candidates,
+                                     const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict,
+                                     std::string& failure);
 
 // `earlier` matches wherever `later` does (its fixed bytes among the first
 // 32 are a part of those of `later`), and scores at least as much.
@@ -187,25 +202,41 @@ struct MachineGroup {
     std::vector<std::size_t> useless_index;
 };
 
+// A cluster that has enough fixed bytes to be printed.
+struct CandidateLine {
+    std::size_t group = 0;
+    std::size_t cluster = 0;
+    SignatureLine parsed;  // the line read back
+};
+
 struct MadeLines {
     std::vector<MachineGroup> groups;  // by machine number
-    std::vector<MadeLine> printed;     // in the order printed
+    std::vector<CandidateLine> candidates;
+    std::vector<MadeLine> printed;  // in the order printed
     std::vector<UselessLine> useless;
 };
 
 // Derives the records' lines per machine (machines in ascending order,
-// "NAME - MACHINE" when there are several), and keeps, in order, only the
-// lines that no line printed before them beats wherever they match, and no
-// line of `existing` beats, those lines being put after the new ones.
-MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
-                    const MaskRules& rules, std::size_t min_fixed, const std::vector<ExistingLine>& existing);
+// "NAME - MACHINE" when there are several). Every cluster of enough fixed
+// bytes becomes a candidate, in the order they would be printed.
+MadeLines DeriveMachineLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
+                             const MaskRules& rules, std::size_t min_fixed);
 
-// The line of the highest score for `code` among `printed` and then
-// `existing`, ties to the earlier: its index, printed lines first and the
-// existing ones after them, or npos when none scores.
-std::size_t WinningLine(const std::vector<MadeLine>& printed, const std::vector<ExistingLine>& existing,
+// Keeps, in order, only the candidates that no candidate kept before them
+// beats wherever they match, and that no line of a signature file beats,
+// its lines being put after the new ones: `beats` holds, per candidate,
+// the file's first line that does (empty when there is no file).
+void ChooseLines(MadeLines& made, const std::vector<FileLineRef>& beats);
+
+// Both, without a signature file.
+MadeLines MakeLines(std::string_view name, const std::vector<ReadSampleRecord>& records,
+                    const MaskRules& rules, std::size_t min_fixed);
+
+// The printed line that names `code`, the new lines going before those of
+// the signature file, whose line for the code is `file_winner` (number 0
+// for none): the index of the printed line, or npos when none scores or
+// the file's line scores more.
+std::size_t WinningLine(const std::vector<MadeLine>& printed, const FileLineRef& file_winner,
                         const CodeDump& code);
-// The same among `existing` alone: an index into it, or npos.
-std::size_t WinningExistingLine(const std::vector<ExistingLine>& existing, const CodeDump& code);
 
 }  // namespace vexa

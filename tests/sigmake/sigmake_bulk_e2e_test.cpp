@@ -303,6 +303,8 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
                   false));
     dir.Write("c.exe", X86(kOther));
     dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
+    // A name of 300 bytes is shown by its first 256.
+    dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
     const struct {
         std::vector<std::string> args;
@@ -339,6 +341,14 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
          "vexa-sigmake: left out the line \"N\" of " +
              std::string(kCounts) +
              ": line 1 of wider.sig (\"Wider\") matches wherever it does and scores more\n"
+             "vexa-sigmake: no line is left\n"},
+        {{"--signatures", "long.sig", "N", "a.exe", "b.exe"},
+         1,
+         "",
+         "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+         "vexa-sigmake: left out the line \"N\" of " +
+             std::string(kCounts) + ": line 2 of long.sig (\"" + std::string(256, 'L') +
+             "\"...) matches wherever it does and scores more\n"
              "vexa-sigmake: no line is left\n"},
         // A variant keeps its name when a line before it is left out.
         {{"--signatures", "wider.sig", "N", "a.exe", "b.exe", "c.exe"},
