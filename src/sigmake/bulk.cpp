@@ -82,7 +82,7 @@ void ListFolder(const std::string& folder, std::vector<SamplePath>& paths,
     std::filesystem::recursive_directory_iterator it(folder, error), end;
     for (; !error && it != end; it.increment(error)) {
         std::error_code kind_error;
-        if (it->is_regular_file(kind_error)) paths.push_back(SamplePath{it->path().string(), true});
+        if (it->is_regular_file(kind_error)) paths.push_back(SamplePath{FoundPath(*it), true});
     }
     if (error) unreadable_folders.push_back(folder);
 }
@@ -153,6 +153,8 @@ bool FindBetterPrinted(const std::vector<MadeLine>& printed, const SignatureLine
 std::string HeldName(const SignatureLine& line) { return line.Name.substr(0, kShownNameBytes + 1); }
 
 }  // namespace
+
+std::string FoundPath(const std::filesystem::directory_entry& entry) { return entry.path().generic_string(); }
 
 std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
                                           const std::vector<std::string>& listed,

@@ -187,7 +187,7 @@ bool ReadAgainst(const std::vector<std::string>& names, AgainstSet& set) {
         std::filesystem::recursive_directory_iterator it(name, error), end;
         for (; !error && it != end; it.increment(error)) {
             std::error_code kind_error;
-            if (it->is_regular_file(kind_error)) paths.push_back(it->path().string());
+            if (it->is_regular_file(kind_error)) paths.push_back(vexa::FoundPath(*it));
         }
         if (error) {
             Say("--against " + vexa::ShownText(name) + ": the folder cannot be read whole");

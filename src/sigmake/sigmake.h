@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,11 @@ struct SamplePath {
 std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
                                           const std::vector<std::string>& listed,
                                           std::vector<std::string>& unreadable_folders);
+
+// The path of a file found in a folder, with "/" between its parts on
+// every platform, so that messages, members and their order are the same
+// bytes everywhere.
+std::string FoundPath(const std::filesystem::directory_entry& entry);
 
 // The paths of a list: one a line, LF or CR LF, empty lines skipped.
 std::vector<std::string> ListedPaths(std::string_view text);
