@@ -76,17 +76,6 @@ std::string EscapedByte(unsigned char ch) {
     return std::string{'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
 }
 
-void ListFolder(const std::string& folder, std::vector<SamplePath>& paths,
-                std::vector<std::string>& unreadable_folders) {
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        std::error_code kind_error;
-        if (it->is_regular_file(kind_error)) paths.push_back(SamplePath{FoundPath(*it), true});
-    }
-    if (error) unreadable_folders.push_back(folder);
-}
-
 std::string LineText(const std::string& name, const MaskedCode& code) {
     return name + ", " + TokenText(code);
 }
@@ -154,7 +143,27 @@ std::string HeldName(const SignatureLine& line) { return line.Name.substr(0, kSh
 
 }  // namespace
 
-std::string FoundPath(const std::filesystem::directory_entry& entry) { return entry.path().generic_string(); }
+void ListFolderFiles(const std::string& folder, std::vector<std::string>& files,
+                     std::vector<std::string>& unreadable_folders) {
+    // Folder by folder, so that one that cannot be read loses only its own
+    // files; a link to a folder is not followed, as it may lead back up.
+    std::vector<std::filesystem::path> pending{std::filesystem::path(folder)};
+    while (!pending.empty()) {
+        const std::filesystem::path current = pending.back();
+        pending.pop_back();
+        std::error_code error;
+        std::filesystem::directory_iterator it(current, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            std::error_code kind_error;
+            if (std::filesystem::is_directory(it->symlink_status(kind_error))) {
+                pending.push_back(it->path());
+            } else if (it->is_regular_file(kind_error)) {
+                files.push_back(it->path().generic_string());
+            }
+        }
+        if (error) unreadable_folders.push_back(current.generic_string());
+    }
+}
 
 std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
                                           const std::vector<std::string>& listed,
@@ -163,7 +172,9 @@ std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
     for (const std::string& name : named) {
         std::error_code error;
         if (std::filesystem::is_directory(name, error)) {
-            ListFolder(name, paths, unreadable_folders);
+            std::vector<std::string> files;
+            ListFolderFiles(name, files, unreadable_folders);
+            for (std::string& file : files) paths.push_back(SamplePath{std::move(file), true});
         } else {
             paths.push_back(SamplePath{name, false});
         }

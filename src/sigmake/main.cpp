@@ -184,13 +184,11 @@ bool ReadAgainst(const std::vector<std::string>& names, AgainstSet& set) {
             paths.push_back(name);
             continue;
         }
-        std::filesystem::recursive_directory_iterator it(name, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            std::error_code kind_error;
-            if (it->is_regular_file(kind_error)) paths.push_back(vexa::FoundPath(*it));
-        }
-        if (error) {
-            Say("--against " + vexa::ShownText(name) + ": the folder cannot be read whole");
+        std::vector<std::string> unreadable;
+        vexa::ListFolderFiles(name, paths, unreadable);
+        if (!unreadable.empty()) {
+            std::sort(unreadable.begin(), unreadable.end());
+            Say("--against " + vexa::ShownText(unreadable.front()) + ": the folder cannot be read");
             return false;
         }
     }
@@ -220,7 +218,7 @@ bool ReadSamples(const Options& options, const std::vector<std::string>& listed,
         vexa::ExpandSamplePaths(options.samples, listed, unreadable_folders);
     std::size_t failed = unreadable_folders.size(), not_pe = 0, other_machines = 0;
     for (const std::string& folder : unreadable_folders)
-        Say(vexa::ShownText(folder) + ": the folder cannot be read whole");
+        Say(vexa::ShownText(folder) + ": the folder cannot be read");
     for (const vexa::SamplePath& path : paths) {
         vexa::ReadSampleRecord record{path.path, {}};
         std::string failure;

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,15 +113,17 @@ struct SamplePath {
 
 // The files of the named samples, every folder among them read whole: all
 // of them sorted by path, each path once. A folder that cannot be read
-// whole goes into `unreadable_folders`, with what was found of it kept.
+// goes into `unreadable_folders`, with what was found of the others kept.
 std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
                                           const std::vector<std::string>& listed,
                                           std::vector<std::string>& unreadable_folders);
 
-// The path of a file found in a folder, with "/" between its parts on
-// every platform, so that messages, members and their order are the same
-// bytes everywhere.
-std::string FoundPath(const std::filesystem::directory_entry& entry);
+// The files of a folder and of all folders in it, in no order, each path
+// with "/" between its parts on every platform, so that messages, members
+// and their order are the same bytes everywhere. A folder that cannot be
+// read goes into `unreadable_folders`; the others are still read.
+void ListFolderFiles(const std::string& folder, std::vector<std::string>& files,
+                     std::vector<std::string>& unreadable_folders);
 
 // The paths of a list: one a line, LF or CR LF, empty lines skipped.
 std::vector<std::string> ListedPaths(std::string_view text);

@@ -2,6 +2,10 @@
 // read, several machines, the members file, --against with an existing
 // signature file, and the lines left out because another line beats them.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -374,5 +378,41 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
         EXPECT_EQ(run.err, c.err) << Shown(c.args);
     }
 }
+
+#ifndef _WIN32
+// Run as an ordinary user by the suite (tools/run-unprivileged): root reads
+// every file.
+TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("set/locked"));
+    std::filesystem::create_directories(dir.At("set/open"));
+    dir.Write("set/a.exe", X86(kBuild1));
+    dir.Write("set/open/b.exe", X86(kBuild2));
+    dir.Write("set/locked/c.exe", X86(kOther));
+    chmod(dir.Write("set/shut.exe", X86(kOther)).c_str(), 0);
+    chmod(dir.At("set/locked").c_str(), 0);
+    const std::string line = std::string("N, ") + kLine + "\r\n";
+    const std::string failures =
+        "vexa-sigmake: set/locked: the folder cannot be read\n"
+        "vexa-sigmake: set/shut.exe: * Error: unable to open file!\n";
+    const vexa_test::ToolRun run = RunTool({"N", "set"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, line);
+    EXPECT_EQ(run.err, failures + "vexa-sigmake: left out 2 samples that could not be read\n" +
+                           "vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: " + kCounts + "\n");
+    const vexa_test::ToolRun strict = RunTool({"--strict", "N", "set"}, dir.path);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err,
+              failures + "vexa-sigmake: --strict: 2 samples could not be read, no line is made\n");
+    const vexa_test::ToolRun against =
+        RunTool({"N", "set/a.exe", "set/open/b.exe", "--against", "set"}, dir.path);
+    EXPECT_EQ(against.status, 1);
+    EXPECT_EQ(against.out, "");
+    EXPECT_EQ(against.err, "vexa-sigmake: --against set/locked: the folder cannot be read\n");
+    chmod(dir.At("set/locked").c_str(), 0755);
+}
+#endif
 
 }  // namespace
