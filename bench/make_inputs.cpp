@@ -1,7 +1,9 @@
 // Writes the benchmark inputs into a folder: a typical 1 MB image with six
 // sections and a 4,000-line signature file, an image of 65,535 sections, a
 // sparse 5 GB image, a 1 GB signature file of realistic lines and one of
-// short lines.
+// short lines. With --sigmake it writes the signature maker's samples
+// instead: folders of ten thousand small images and of their first
+// thousand.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "e2e_images.h"
 #include "pe_builder.h"
 
 using vexa_test::ImageLayout;
@@ -92,11 +95,89 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string HexOf(std::uint32_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int k = 0; k < 4; ++k) {
+        const unsigned byte = (value >> (8 * k)) & 0xFFu;
+        text += std::string(" ") + kDigits[byte >> 4] + kDigits[byte & 15];
+    }
+    return text;
+}
+
+// Sample i: one of five start-up routines of two machines, with the call
+// targets and addresses that each build moves; one in 25 holds bytes of its
+// own, as a folder of real programs holds a few odd ones.
+std::string BenchSample(std::uint32_t i) {
+    std::uint32_t state = i * 2654435761u + 12345u;
+    const auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const std::uint32_t address = 0x401000 + (next() & 0xFFF0), rel = next() & 0xFFFF, rel2 = next() & 0xFFFF;
+    if (i % 25 == 24) {
+        std::string code = "55";
+        for (int k = 0; k < 31; ++k) code += HexOf(next()).substr(0, 3);
+        return vexa_test::EntryCodeImage(0x14C, code, false);
+    }
+    switch (i % 5) {
+        case 0:
+            return vexa_test::EntryCodeImage(0x14C,
+                                             "55 8B EC 6A FF 68" + HexOf(address) + " E8" + HexOf(rel) +
+                                                 " 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58",
+                                             false);
+        case 1:
+            return vexa_test::EntryCodeImage(
+                0x14C,
+                "60 BE" + HexOf(address) +
+                    " 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 "
+                    "88 07 47 01 DB",
+                false);
+        case 2:
+            return vexa_test::EntryCodeImage(0x8664,
+                                             "48 83 EC 28 E8" + HexOf(rel) + " 48 83 C4 28 E9" +
+                                                 HexOf(0xFFFF0000u | rel2) +
+                                                 " CC CC CC CC CC CC 48 89 5C 24 08 57 48 83",
+                                             true);
+        case 3:
+            return vexa_test::EntryCodeImage(0x8664,
+                                             "48 8B 05" + HexOf(rel) + " C7 00 00 00 00 00 E9" + HexOf(rel2) +
+                                                 " 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00",
+                                             true);
+        default:
+            return vexa_test::EntryCodeImage(0x14C,
+                                             "E8" + HexOf(rel) + " E9" + HexOf(0xFFFF0000u | rel2) +
+                                                 " 8B FF 55 8B EC 83 EC 10 A1" + HexOf(address) +
+                                                 " 33 C5 89 45 FC",
+                                             false);
+    }
+}
+
+// `count` samples in four folders of one tree, and a few files that are no
+// PE images.
+void WriteSigmakeSamples(const std::filesystem::path& folder, std::uint32_t count) {
+    static const char* const kFolders[] = {"x", "y", "y/older", "z"};
+    for (const char* sub : kFolders) std::filesystem::create_directories(folder / sub);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        WriteFile(folder / kFolders[i % 4] / ("sample" + std::to_string(i) + ".exe"), BenchSample(i));
+    }
+    WriteFile(folder / "README.txt",
+              "samples for the benchmark of vexa-sigmake, made by bench/make_inputs.cpp\n");
+    WriteFile(folder / "y" / "notes.txt",
+              "not an image either, and long enough to be more than sixty-four bytes");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--sigmake") {
+        const std::filesystem::path folder(argv[2]);
+        WriteSigmakeSamples(folder / "samples-10000", 10000);
+        WriteSigmakeSamples(folder / "samples-1000", 1000);
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: make_inputs <folder>\n";
+        std::cerr << "usage: make_inputs [--sigmake] <folder>\n";
         return 2;
     }
     const std::filesystem::path folder(argv[1]);

@@ -1,14 +1,17 @@
-// Drives the signature maker's derivation on one input: the input is cut at
-// every sample separator into up to eight sample files, each read as the
-// tool reads it, and the samples of each machine are derived into lines.
-// Beyond "no crash", it checks what every derivation must give, and aborts
-// when it does not.
+// Drives the signature maker's derivation on one input: the bytes after a
+// "--VEXA.SIG--" line are an existing signature file, the bytes before it
+// are cut at every sample separator into up to sixteen sample files, spread
+// over a few nested folders, each read as the tool reads it. The samples of
+// each machine are derived into lines, and the folders are taken whole as
+// the tool takes them, samples of all machines at once. Beyond "no crash",
+// it checks what every derivation must give, and aborts when it does not.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +22,14 @@
 
 namespace {
 
-constexpr std::size_t kMostSamples = 8;
+constexpr std::size_t kMostSamples = 16;
+
+// Where sample k goes: folders of different depths, so that the sorted
+// walk of a folder tree is part of what is fuzzed.
+std::string SamplePath(std::size_t k) {
+    static const char* const kFolders[] = {"set/", "set/a/", "set/a/deeper/", "set/b/"};
+    return std::string(kFolders[k % 4]) + "sample" + std::to_string(k) + ".exe";
+}
 
 void Require(bool holds, const char* what) {
     if (holds) return;
@@ -83,6 +93,171 @@ void CheckLines(const std::vector<vexa::DerivedLine>& lines, const std::vector<v
 
 }  // namespace
 
+std::string Printed(const vexa::MadeLines& made) {
+    std::string text;
+    for (const vexa::MadeLine& line : made.printed) text += vexa::SignatureFileLine(line.derived);
+    return text;
+}
+
+// The signature file's lines read plainly, whole, by the rules of the
+// report: 1Ah ends the data, CR or CR LF ends a line.
+struct PlainLine {
+    vexa::SignatureLine line;
+    std::uint64_t number = 0;
+};
+
+std::vector<PlainLine> PlainLines(std::string_view text) {
+    text = text.substr(0, text.find('\x1A'));
+    std::vector<PlainLine> lines;
+    std::uint64_t number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\r', pos);
+        if (end == std::string_view::npos) end = text.size();
+        ++number;
+        std::optional<vexa::SignatureLine> parsed = vexa::ParseSignatureLine(text.substr(pos, end - pos));
+        if (parsed) lines.push_back(PlainLine{std::move(*parsed), number});
+        pos = end + 1;
+        if (end < text.size() && pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+std::uint64_t Score(const vexa::SignatureLine& line, const vexa::CodeDump& code) {
+    vexa::SignaturePattern pattern;
+    pattern.fill(' ');
+    vexa::BuildSignaturePattern(line, code, pattern);
+    return vexa::MatchCount(line, pattern, code);
+}
+
+// The one reading of the signature file agrees with the plain reading:
+// the first line that beats each candidate, and the line that names each
+// code.
+void CheckVerdict(const vexa::SignatureFileVerdict& verdict,
+                  const std::vector<vexa::SignatureLine>& candidates,
+                  const std::vector<vexa::CodeDump>& codes, const std::vector<PlainLine>& plain) {
+    Require(verdict.beats.size() == candidates.size() && verdict.winners.size() == codes.size(),
+            "a verdict for every candidate and every code");
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        vexa::FileLineRef first;
+        for (const PlainLine& line : plain) {
+            if (!vexa::MatchesWhereverAndScores(line.line, candidates[c], true)) continue;
+            first = vexa::FileLineRef{line.number, line.line.TokenCount,
+                                      line.line.Name.substr(0, vexa::kShownNameBytes + 1)};
+            break;
+        }
+        Require(verdict.beats[c].number == first.number && verdict.beats[c].name == first.name,
+                "the first line that beats a candidate is the one the plain reading finds");
+    }
+    for (std::size_t f = 0; f < codes.size(); ++f) {
+        vexa::FileLineRef best;
+        for (const PlainLine& line : plain) {
+            const std::uint64_t count = Score(line.line, codes[f]);
+            if (count > best.count)
+                best = vexa::FileLineRef{line.number, count,
+                                         line.line.Name.substr(0, vexa::kShownNameBytes + 1)};
+        }
+        Require(verdict.winners[f].number == best.number && verdict.winners[f].count == best.count &&
+                    verdict.winners[f].name == best.name,
+                "the line that names a code is the one the plain reading finds");
+    }
+}
+
+// The whole run's choice of lines over the folders: every sample in one
+// cluster of its machine, every printed line reads back, matches its
+// samples and is beaten by no line before it nor by a line of the
+// signature file, and the order of the samples changes no line.
+void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
+               const std::vector<PlainLine>& plain) {
+    std::vector<std::string> unreadable;
+    const std::vector<vexa::SamplePath> paths = vexa::ExpandSamplePaths({"set"}, {}, unreadable);
+    Require(unreadable.empty(), "the sample folders are read whole");
+    std::vector<std::string> expected = written;
+    std::sort(expected.begin(), expected.end());
+    Require(paths.size() == expected.size(), "the folders hold every sample written");
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        Require(paths[k].path == expected[k] && paths[k].in_folder,
+                "the folders give the samples in sorted order");
+    }
+    std::vector<vexa::ReadSampleRecord> records;
+    std::vector<vexa::CodeDump> codes;
+    for (const vexa::SamplePath& path : paths) {
+        vexa::ReadSampleRecord record{path.path, {}};
+        std::string failure;
+        vexa::SampleFailure kind = vexa::SampleFailure::None;
+        if (vexa::ReadSample(path.path, record.sample, failure, kind)) {
+            Require(kind == vexa::SampleFailure::None, "a read sample has no failure");
+            codes.push_back(record.sample.code);
+            records.push_back(record);
+        } else {
+            Require(!failure.empty() && kind != vexa::SampleFailure::None, "a refused sample says why");
+        }
+    }
+    for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {
+        vexa::MadeLines made = vexa::DeriveMachineLines("Fuzz", records, vexa::MaskRules{}, min_fixed);
+        std::vector<vexa::SignatureLine> candidates;
+        for (const vexa::CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
+        vexa::SignatureFileVerdict verdict;
+        if (has_signatures) {
+            std::string failure;
+            Require(vexa::ScanSignatureFile("own.sig", candidates, codes, verdict, failure),
+                    "the signature file is read");
+            CheckVerdict(verdict, candidates, codes, plain);
+        }
+        vexa::ChooseLines(made, verdict.beats);
+        std::vector<int> seen(records.size(), 0);
+        for (const vexa::MachineGroup& group : made.groups) {
+            for (const std::size_t r : group.no_code) seen[r] += 1;
+            for (const std::vector<std::size_t>& samples : group.derived_samples) {
+                for (const std::size_t r : samples) {
+                    Require(records[r].sample.machine == group.machine,
+                            "a cluster holds samples of its machine");
+                    seen[r] += 1;
+                }
+            }
+        }
+        for (const int s : seen) Require(s == 1, "every sample is in one cluster or has no code");
+        Require(made.printed.size() + made.useless.size() == made.candidates.size(),
+                "every candidate is printed or left out");
+        for (std::size_t k = 0; k < made.printed.size(); ++k) {
+            const vexa::MadeLine& line = made.printed[k];
+            std::string text = vexa::SignatureFileLine(line.derived);
+            text.resize(text.size() - 2);
+            const std::optional<vexa::SignatureLine> parsed = vexa::ParseSignatureLine(text);
+            Require(parsed.has_value() && parsed->Name == line.derived.name &&
+                        parsed->TokenCount == line.parsed.TokenCount,
+                    "a printed line reads back as its name and tokens");
+            Require(made.groups.size() < 2 ||
+                        line.derived.name.find(" - " + vexa::LineMachineName(line.machine)) == 4,
+                    "with several machines a line's name says its machine");
+            for (std::size_t e = 0; e < k; ++e) {
+                Require(!vexa::MatchesWhereverAndScores(made.printed[e].parsed, line.parsed, false),
+                        "no printed line is beaten by an earlier one wherever it matches");
+            }
+            for (const PlainLine& old : plain) {
+                Require(!vexa::MatchesWhereverAndScores(old.line, line.parsed, true),
+                        "no printed line is beaten by a line of the signature file wherever it matches");
+            }
+            // Each of its samples is named by a new line, unless a line of
+            // the signature file scores more for it.
+            for (const std::size_t r : line.samples) {
+                const vexa::FileLineRef before = has_signatures ? verdict.winners[r] : vexa::FileLineRef{};
+                const std::size_t winner = vexa::WinningLine(made.printed, before, records[r].sample.code);
+                Require(winner != static_cast<std::size_t>(-1) || before.count > line.parsed.TokenCount,
+                        "a line's own sample is named by a new line");
+            }
+        }
+        for (const vexa::UselessLine& useless : made.useless) {
+            Require(useless.by_existing ? useless.by_number > 0 : !useless.by_name.empty(),
+                    "a line left out says which line beats it");
+        }
+        std::vector<vexa::ReadSampleRecord> reversed(records.rbegin(), records.rend());
+        vexa::MadeLines again = vexa::DeriveMachineLines("Fuzz", reversed, vexa::MaskRules{}, min_fixed);
+        vexa::ChooseLines(again, verdict.beats);
+        Require(Printed(again) == Printed(made), "the order of the samples changes no printed line");
+    }
+}
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
@@ -93,15 +268,22 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const vexa_fuzz::FuzzInput input = vexa_fuzz::SplitInput(data, size);
+    const std::string_view all = input.image;
+    if (input.has_signatures) WriteWhole("own.sig", input.signatures);
+    const std::vector<PlainLine> plain = PlainLines(input.signatures);
+    std::filesystem::remove_all("set");
+    for (const char* folder : {"set/a/deeper", "set/b"}) std::filesystem::create_directories(folder);
     std::vector<vexa::Sample> samples;
+    std::vector<std::string> written;
     std::size_t start = 0;
-    while (samples.size() < kMostSamples && start <= all.size()) {
+    while (written.size() < kMostSamples && start <= all.size()) {
         const std::size_t at = all.find(vexa_fuzz::kSampleSeparator, start);
         const std::string_view piece =
             all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        const std::string name = "sample" + std::to_string(samples.size()) + ".exe";
+        const std::string name = SamplePath(written.size());
         WriteWhole(name, piece);
+        written.push_back(name);
         vexa::Sample sample;
         std::string failure;
         if (vexa::ReadSample(name, sample, failure)) {
@@ -142,5 +324,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the order of the samples changes no line");
         }
     }
+    CheckBulk(written, input.has_signatures, plain);
     return 0;
 }

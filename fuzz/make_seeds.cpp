@@ -2,7 +2,8 @@
 // --cases it writes each seed as a folder instead, holding image.exe and,
 // where the seed has one, VEXA.SIG: the cases run on every platform. With
 // --split it turns a folder of fuzz inputs into such case folders. With
-// --sigmake it writes the signature maker's seeds: several samples each.
+// --sigmake it writes the signature maker's seeds: several samples each. With
+// --sigconv it writes the userdb converter's seeds.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -88,6 +89,53 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         {vexa_test::EntryCodeImage(0x14C, x86[0], false), vexa_test::EntryCodeImage(0x8664, x64[0], true),
          vexa_test::EntryCodeImage(0x1C4, "2D E9 F0 4F 05 46 0E 46 90 46", false), "MZ"});
     std::ofstream(folder / "one-console", std::ios::binary) << vexa_test::ConsoleImage();
+    // A folder's worth of builds of three machines, and an existing
+    // signature file whose lines the new ones must not lose to.
+    std::vector<std::string> many;
+    for (int round = 0; round < 4; ++round) {
+        for (const char* code : x86) many.push_back(vexa_test::EntryCodeImage(0x14C, code, false));
+        many.push_back(vexa_test::EntryCodeImage(0x8664, x64[round % 3], true));
+        many.push_back(vexa_test::EntryCodeImage(0xAA64, arm64[round % 2], true));
+        many.push_back(vexa_test::EntryCodeImage(0x1C0, x86[round % 4], false));
+    }
+    std::ofstream(folder / "folders-of-machines", std::ios::binary) << Samples(many);
+    std::ofstream(folder / "with-signatures", std::ios::binary) << vexa_fuzz::JoinInput(
+        Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false),
+                 vexa_test::EntryCodeImage(0x14C, x86[1], false),
+                 vexa_test::EntryCodeImage(0x1C0, x86[0], false),
+                 vexa_test::EntryCodeImage(0x1C0, x86[1], false)}),
+        std::string(
+            "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 "
+            "00 83 EC ?? ??\r\n") +
+            kSignatureForms);
+}
+
+void WriteSigconvSeeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "entries", std::ios::binary)
+        << "; a userdb database\r\n"
+           "[Example Compiler 6]\r\n"
+           "signature = 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1\r\n"
+           "ep_only = true\r\n"
+           "\r\n"
+           "[Not at the entry]\n"
+           "signature = 4D 5A\n"
+           "ep_only = false\n"
+           "[Nibbles, and a comma]\n"
+           "signature = 6? ?A 8B\n"
+           "ep_only = true\n"
+           "[#Leading hash]\n"
+           "ep_only = true\n"
+           "signature = e8 00 00 00 00\n";
+    std::ofstream(folder / "malformed", std::ios::binary)
+        << "text before any section\n"
+           "[Twice]\nsignature = 90\nsignature = 90\nep_only = true\n"
+           "[Odd token]\nsignature = 9 0\nep_only = true\n"
+           "[Unknown key]\nsignature = 90\nep_only = true\nversion = 2\n"
+           "[\x1A\t  ]\nsignature = ??\nep_only = true\n"
+           "[Unended\nsignature = 90\nep_only = maybe\n"
+           "[Long]\nsignature = "
+        << std::string(3000, '9') << "\nep_only = true\n";
 }
 
 }  // namespace
@@ -95,6 +143,10 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--sigmake") {
         WriteSigmakeSeeds(argv[2]);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--sigconv") {
+        WriteSigconvSeeds(argv[2]);
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--split") {
@@ -111,7 +163,7 @@ int main(int argc, char** argv) {
     }
     g_cases = argc == 3 && std::string(argv[1]) == "--cases";
     if (argc != 2 && !g_cases) {
-        std::cerr << "usage: make_seeds [--cases|--sigmake] <folder>\n";
+        std::cerr << "usage: make_seeds [--cases|--sigmake|--sigconv] <folder>\n";
         return 2;
     }
     const std::filesystem::path folder(argv[argc - 1]);

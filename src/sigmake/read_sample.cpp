@@ -1,9 +1,13 @@
 // A sample's entry-point code, read by the steps and rules of the report.
+#include <filesystem>
+#include <system_error>
+
 #include "image/headers.h"
 #include "image/input_file.h"
 #include "image/little_endian.h"
 #include "image/sections.h"
 #include "platform/platform.h"
+#include "platform/tool_files.h"
 #include "run/run.h"
 #include "sigmake/sigmake.h"
 
@@ -33,13 +37,28 @@ std::size_t CodeLength(const InputFile& image, const PeHeader& pe, const Section
 }  // namespace
 
 bool ReadSample(const std::string& path, Sample& sample, std::string& failure) {
+    SampleFailure kind = SampleFailure::None;
+    return ReadSample(path, sample, failure, kind);
+}
+
+bool ReadSample(const std::string& path, Sample& sample, std::string& failure, SampleFailure& kind) {
+    // A folder is no file for the report ("File not found!"); here it
+    // is told as what it is.
+    std::error_code error;
+    if (std::filesystem::is_directory(PathOfName(path), error)) {
+        failure = "is a directory";
+        kind = SampleFailure::IsDirectory;
+        return false;
+    }
     if (!FileExists(path)) {
         failure = FailureMessage(RunFailure::FileNotFound);
+        kind = SampleFailure::NotFound;
         return false;
     }
     InputFile image;
     if (!OpenImage(image, path)) {
         failure = FailureMessage(RunFailure::UnableToOpen);
+        kind = SampleFailure::Unreadable;
         return false;
     }
     DosHeader dos;
@@ -47,6 +66,7 @@ bool ReadSample(const std::string& path, Sample& sample, std::string& failure) {
     const ImageCheck check = CheckImage(image, dos, pe);
     if (check != ImageCheck::ImageValid) {
         failure = FailureMessage(FailureOfCheck(check));
+        kind = SampleFailure::NotPeImage;
         return false;
     }
     const SectionTable table = ReadSectionTable(image, dos, pe);
@@ -56,6 +76,7 @@ bool ReadSample(const std::string& path, Sample& sample, std::string& failure) {
     sample.code_length = CodeLength(image, pe, table);
     sample.code = ReadCodeDump(image, pe, table);
     CloseImage(image);
+    kind = SampleFailure::None;
     return true;
 }
 

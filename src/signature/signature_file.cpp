@@ -35,9 +35,11 @@ bool FillBlock(SignatureFile& sig) {
 
 }  // namespace
 
-bool OpenSignatureFile(SignatureFile& sig) {
-    if (!FileExists(kSignatureFileName)) return false;
-    if (!OpenFileForReading(kSignatureFileName, FileSharing::Exclusive, sig.file)) return false;
+bool OpenSignatureFile(SignatureFile& sig) { return OpenSignatureFileAt(sig, kSignatureFileName); }
+
+bool OpenSignatureFileAt(SignatureFile& sig, const std::string& name) {
+    if (!FileExists(name)) return false;
+    if (!OpenFileForReading(name, FileSharing::Exclusive, sig.file)) return false;
     sig.block.assign(kSignatureBlockSize, 0);
     PrepareBlockMarks(sig.marks, kSignatureBlockSize);
     return true;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -34,6 +35,10 @@ struct SignatureFile {
 
 // Opens "VEXA.SIG" when the current directory holds it as a plain file.
 [[nodiscard]] bool OpenSignatureFile(SignatureFile& sig);
+
+// Opens another signature file the same way, for the tools that read one
+// by its name.
+[[nodiscard]] bool OpenSignatureFileAt(SignatureFile& sig, const std::string& name);
 
 // True when no byte is left or the next byte is 1Ah (or reading failed).
 [[nodiscard]] bool SignatureFileEnded(SignatureFile& sig);

@@ -65,7 +65,7 @@ TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
         "47 01 DB\r\n");
     EXPECT_NE(run.err.find("vexa-sigmake: 4 samples (x86), 3 clusters\n"), std::string::npos) << run.err;
     EXPECT_NE(
-        run.err.find("vexa-sigmake: left out a line of 1 samples, 1 tokens, 1 fixed, 0 wildcarded as "
+        run.err.find("vexa-sigmake: left out a line of 1 sample, 1 token, 1 fixed, 0 wildcarded as "
                      "operands, 0 by disagreement: fewer than 10 fixed bytes would claim unrelated files\n"),
         std::string::npos)
         << run.err;
@@ -101,48 +101,96 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     dir.Write("others/notes.txt", "not an image");
     const vexa_test::ToolRun run = RunTool({"X", "a.exe", "b.exe", "--against", "others"}, dir.path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("vexa-sigmake: would claim others/newer.exe as X\n"
-                           "vexa-sigmake: against 3 files (1 not read as PE images): 1 claimed\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("c.exe"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: X: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement\n"
+              "vexa-sigmake: against 3 files (1 not read as a PE image): 1 claimed\n"
+              "vexa-sigmake: X: claims 1 file\n"
+              "vexa-sigmake:   others/newer.exe\n");
 }
 
 TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
     TempDir dir;
     dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("x64.exe", SampleImage(0x8664, kBuild1));
     dir.Write("stub.exe", SampleImage(0x14C, "C3"));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("empty.exe", "");
+    std::filesystem::create_directory(dir.At("folder"));
+    // Each case's whole standard error up to the usage text, which bad
+    // usage adds.
     const struct {
         std::vector<std::string> args;
         int status;
         const char* err;
     } cases[] = {
-        {{}, 2, "usage: vexa-sigmake"},
-        {{"Name"}, 2, "usage: vexa-sigmake"},
-        {{"--bogus", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
-        {{"--min-fixed", "x", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
-        {{"--min-fixed", "33", "N", "a.exe"}, 2, "usage: vexa-sigmake"},
-        {{"N", "a.exe", "--against"}, 2, "usage: vexa-sigmake"},
+        {{}, 2, "vexa-sigmake: no NAME for the lines\n"},
+        {{"Name"}, 2, "vexa-sigmake: no sample FILE or DIR\n"},
+        {{"--bogus", "N", "a.exe"}, 2, "vexa-sigmake: no such option: \"--bogus\"\n"},
+        {{"--min-fixed", "x", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"x\"\n"},
+        {{"--min-fixed", "33", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"33\"\n"},
+        {{"N", "a.exe", "--min-fixed"}, 2, "vexa-sigmake: --min-fixed needs a value\n"},
+        {{"--machine", "z80", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --machine takes one of x86, x64, arm64, arm, thumb, armnt, ia64, ebc, riscv32, "
+         "riscv64, riscv128, loongarch32, loongarch64 or a machine number such as 1C4h, not \"z80\"\n"},
+        {{"--machine", "x86", "--machine", "x64", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --machine is given twice\n"},
+        {{"--members", "", "N", "a.exe"}, 2, "vexa-sigmake: --members needs a file name\n"},
+        {{"N", "a.exe", "--against"}, 2, "vexa-sigmake: --against needs at least one FILE or DIR\n"},
         {{"A, B", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A, B\": a comma would end the name\n"},
-        {{"A\nB", "a.exe"}, 1, "a line end would end the line"},
-        {{"A\x1A", "a.exe"}, 1, "a 1Ah byte would end the file"},
-        {{"N", "a.exe", "missing.exe"}, 1, "vexa-sigmake: missing.exe: * Error: File not found!\n"},
-        {{"N", "text.exe"}, 1, "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"},
-        {{"N", "empty.exe"}, 1, "vexa-sigmake: empty.exe: * Error: file too short to be a valid PE!\n"},
-        {{"N", "x64.exe", "a.exe"},
+        {{"A\rB", "a.exe"},
          1,
-         "vexa-sigmake: samples of different machines: a.exe is 14Ch, x64.exe is 8664h\n"},
-        {{"N", "stub.exe"}, 1, "vexa-sigmake: no line is left\n"},
+         "vexa-sigmake: cannot use the name \"A\\x0DB\": a line end would end the line\n"},
+        {{"A\x1A", "a.exe"},
+         1,
+         "vexa-sigmake: cannot use the name \"A\\x1A\": a 1Ah byte would end the file\n"},
+        {{"N", "missing.exe"},
+         1,
+         "vexa-sigmake: missing.exe: * Error: File not found!\n"
+         "vexa-sigmake: left out 1 sample that could not be read\n"
+         "vexa-sigmake: no line is left\n"},
+        {{"N", "text.exe", "empty.exe"},
+         1,
+         "vexa-sigmake: empty.exe: * Error: file too short to be a valid PE!\n"
+         "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"
+         "vexa-sigmake: left out 2 samples that could not be read\n"
+         "vexa-sigmake: no line is left\n"},
+        {{"N", "stub.exe"},
+         1,
+         "vexa-sigmake: 1 sample (x86), 1 cluster\n"
+         "vexa-sigmake: left out a line of 1 sample, 1 token, 1 fixed, 0 wildcarded as operands, 0 by "
+         "disagreement: fewer than 8 fixed bytes would claim unrelated files\n"
+         "vexa-sigmake: no line is left\n"},
+        {{"N", "a.exe", "--against", "nowhere"},
+         1,
+         "vexa-sigmake: --against nowhere: no such file or folder\n"},
+        {{"--signatures", "none.sig", "N", "a.exe"},
+         1,
+         "vexa-sigmake: --signatures none.sig: no such file\n"},
+        {{"--signatures", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --signatures folder: is a directory\n"},
+        {{"--members", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --members folder: is a directory\n"},
+        {{"--from-list", "none.txt", "N"}, 1, "vexa-sigmake: --from-list none.txt: no such file\n"},
+        {{"--from-list", "folder", "N"}, 1, "vexa-sigmake: --from-list folder: is a directory\n"},
     };
     for (const auto& c : cases) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path);
         std::string shown;
         for (const std::string& a : c.args) shown += "[" + a + "]";
         EXPECT_EQ(run.status, c.status) << shown;
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
+        if (c.status == 2) {
+            // The message, then the usage text.
+            const std::string said = c.err;
+            EXPECT_EQ(run.err.substr(0, said.size()), said) << shown;
+            EXPECT_EQ(run.err.compare(said.size(), 31, "usage: vexa-sigmake [OPTION...]"), 0)
+                << shown << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err) << shown;
+        }
         EXPECT_EQ(run.out, "") << shown;
     }
 }

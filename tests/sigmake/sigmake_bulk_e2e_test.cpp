@@ -1,0 +1,418 @@
+// vexa-sigmake on many samples: folders and lists, samples that cannot be
+// read, several machines, the members file, --against with an existing
+// signature file, and the lines left out because another line beats them.
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e_images.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace {
+
+using vexa_test::RunTool;
+using vexa_test::TempDir;
+
+std::string X86(const std::string& code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
+std::string X64(const std::string& code) { return vexa_test::EntryCodeImage(0x8664, code, true); }
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Shown(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const std::string& a : args) shown += "[" + a + "]";
+    return shown;
+}
+
+const char* const kBuild1 =
+    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
+const char* const kBuild2 =
+    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
+const char* const kOther =
+    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
+const char* const kLine =
+    "55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC";
+const char* const kCounts = "2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement";
+
+const char* const k64a =
+    "48 83 EC 28 E8 10 02 00 00 48 83 C4 28 E9 7A FE FF FF CC CC CC CC CC CC 48 89 5C 24 08 57 48 83";
+const char* const k64b =
+    "48 83 EC 28 E8 44 03 00 00 48 83 C4 28 E9 0B FD FF FF CC CC CC CC CC CC 48 89 5C 24 08 57 48 83";
+const char* const k64Line =
+    "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC CC CC CC CC 48 89 5C 24 08 57";
+
+TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("set/old/deeper"));
+    dir.Write("set/b.exe", X86(kBuild2));
+    dir.Write("set/old/deeper/a.exe", X86(kBuild1));
+    dir.Write("set/old/c.exe", X86(kOther));
+    dir.Write("set/notes.txt",
+              "a note on the samples, not an image, but long enough to be more than 64 bytes");
+    dir.Write("set/old/empty", "");
+    dir.Write("list.txt", "set/old/c.exe\r\n\r\nset/b.exe\nset/old/deeper/a.exe");
+    dir.Write("first.txt", "set/old/deeper/a.exe\n");
+    const std::string lines =
+        std::string("N, ") + kLine + "\r\nN (variant 2), " +
+        "60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 "
+        "88 07 47 01 DB\r\n";
+    const vexa_test::ToolRun folder = RunTool({"N", "set"}, dir.path);
+    EXPECT_EQ(folder.status, 0);
+    EXPECT_EQ(folder.out, lines);
+    EXPECT_EQ(
+        folder.err,
+        std::string("vexa-sigmake: folders: skipped 2 files that are not PE images\n"
+                    "vexa-sigmake: 3 samples (x86), 2 clusters\n"
+                    "vexa-sigmake: N: ") +
+            kCounts +
+            "\n"
+            "vexa-sigmake: N (variant 2): 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by "
+            "disagreement; from a single sample: nothing shows which bytes other builds change\n");
+    // The same samples as files in any order, as a list, as a list and a
+    // file, named twice, or a folder and a file in it: the same bytes.
+    const std::vector<std::vector<std::string>> same = {
+        {"N", "set/old/c.exe", "set/b.exe", "set/old/deeper/a.exe"},
+        {"N", "set/old/deeper/a.exe", "set/b.exe", "set/old/c.exe"},
+        {"N", "--from-list", "list.txt"},
+        {"N", "set/old/c.exe", "set/b.exe", "--from-list", "first.txt"},
+        {"N", "set/b.exe", "set/b.exe", "set/old/c.exe", "set/old/deeper/a.exe"},
+        {"N", "--from-list", "-", "set/b.exe", "set/old/c.exe", "set/old/deeper/a.exe"},
+    };
+    for (const std::vector<std::string>& args : same) {
+        const vexa_test::ToolRun run = RunTool(args, dir.path);
+        EXPECT_EQ(run.status, 0) << Shown(args);
+        EXPECT_EQ(run.out, lines) << Shown(args);
+        // Only the folder skips files.
+        EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << Shown(args);
+    }
+    // The members file too, whether from a folder or from a list.
+    EXPECT_EQ(RunTool({"--members", "from-folder.txt", "N", "set"}, dir.path).status, 0);
+    EXPECT_EQ(RunTool({"--members", "from-list.txt", "N", "--from-list", "list.txt"}, dir.path).status, 0);
+    EXPECT_EQ(ReadAll(dir.At("from-folder.txt")),
+              "N\tset/b.exe\nN\tset/old/deeper/a.exe\nN (variant 2)\tset/old/c.exe\n");
+    EXPECT_EQ(ReadAll(dir.At("from-list.txt")), ReadAll(dir.At("from-folder.txt")));
+    const vexa_test::ToolRun both = RunTool({"N", "set/old", "set", "set/old/c.exe"}, dir.path);
+    EXPECT_EQ(both.out, lines);
+    EXPECT_EQ(both.err, folder.err);
+}
+
+TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("set/sub"));
+    dir.Write("a.exe", X86(kBuild1));
+    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
+    dir.Write("bad\x01name.exe", "MZ");
+    dir.Write("set/text.exe",
+              "plain text, long enough to be more than sixty-four bytes of anything at all here");
+    dir.Write("list.txt", "a.exe\nset/sub\nmissing.exe\n");
+    const std::string line = std::string("N, ") + kLine + "\r\n";
+    const std::string made =
+        std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"N", "a.exe", "b.exe", "text.exe", "missing.exe"},
+         0,
+         line,
+         "vexa-sigmake: missing.exe: * Error: File not found!\n"
+         "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"
+         "vexa-sigmake: left out 2 samples that could not be read\n" +
+             made},
+        {{"--strict", "N", "a.exe", "b.exe", "text.exe"},
+         1,
+         "",
+         "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"
+         "vexa-sigmake: --strict: 1 sample could not be read, no line is made\n"},
+        // A file that is no PE image in a folder is skipped, not refused,
+        // also with --strict.
+        {{"--strict", "N", "a.exe", "b.exe", "set"},
+         0,
+         line,
+         "vexa-sigmake: folders: skipped 1 file that is not a PE image\n" + made},
+        // A listed folder is not read; a control byte in a name is shown
+        // escaped.
+        {{"N", "b.exe", "bad\x01name.exe", "--from-list", "list.txt"},
+         0,
+         line,
+         "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n"
+         "vexa-sigmake: missing.exe: * Error: File not found!\n"
+         "vexa-sigmake: set/sub: is a directory\n"
+         "vexa-sigmake: left out 3 samples that could not be read\n" +
+             made},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        EXPECT_EQ(run.status, c.status) << Shown(c.args);
+        EXPECT_EQ(run.out, c.out) << Shown(c.args);
+        EXPECT_EQ(run.err, c.err) << Shown(c.args);
+    }
+}
+
+TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
+    TempDir dir;
+    dir.Write("a.exe", X86(kBuild1));
+    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a64.exe", X64(k64a));
+    dir.Write("b64.exe", X64(k64b));
+    const std::string counts64 =
+        "2 samples, 30 tokens, 22 fixed, 8 wildcarded as operands, 0 by disagreement";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         std::string("N - x86, ") + kLine + "\r\nN - x86-64, " + k64Line + "\r\n",
+         std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
+                     "vexa-sigmake: N - x86: ") +
+             kCounts +
+             "\n"
+             "vexa-sigmake: x86-64: 2 samples (x86-64), 1 cluster\n"
+             "vexa-sigmake: N - x86-64: " +
+             counts64 + "\n"},
+        {{"--machine", "x64", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         std::string("N, ") + k64Line + "\r\n",
+         "vexa-sigmake: --machine x64: left out 2 samples of other machines\n"
+         "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
+         "vexa-sigmake: N: " +
+             counts64 + "\n"},
+        {{"--machine", "14Ch", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         std::string("N, ") + kLine + "\r\n",
+         std::string("vexa-sigmake: --machine 14Ch: left out 2 samples of other machines\n"
+                     "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+                     "vexa-sigmake: N: ") +
+             kCounts + "\n"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        EXPECT_EQ(run.status, 0) << Shown(c.args);
+        EXPECT_EQ(run.out, c.out) << Shown(c.args);
+        EXPECT_EQ(run.err, c.err) << Shown(c.args);
+    }
+    const vexa_test::ToolRun none = RunTool({"--machine", "ARM64", "N", "a.exe", "a64.exe"}, dir.path);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
+              "vexa-sigmake: no line is left\n");
+}
+
+TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("set/x64"));
+    dir.Write("set/a.exe", X86(kBuild1));
+    dir.Write("set/b.exe", X86(kBuild2));
+    dir.Write("set/c.exe", X86(kOther));
+    dir.Write("set/stub.exe", X86("C3"));
+    dir.Write("set/x64/a.exe", X64(k64a));
+    dir.Write("set/x64/b.exe", X64(k64b));
+    const vexa_test::ToolRun run = RunTool({"--members", "members.txt", "Tab\there", "set"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    // The names as written in the lines, and escaped only in messages.
+    EXPECT_EQ(run.out.substr(0, 14), "Tab\there - x86");
+    EXPECT_EQ(ReadAll(dir.At("members.txt")),
+              "Tab\\x09here - x86\tset/a.exe\n"
+              "Tab\\x09here - x86\tset/b.exe\n"
+              "Tab\\x09here - x86 (variant 2)\tset/c.exe\n"
+              "Tab\\x09here - x86-64\tset/x64/a.exe\n"
+              "Tab\\x09here - x86-64\tset/x64/b.exe\n");
+    EXPECT_NE(
+        run.err.find("vexa-sigmake: Tab\\x09here - x86 (variant 2): 1 sample, 32 tokens, 27 fixed, 5 "
+                     "wildcarded as operands, 0 by disagreement; from a single sample: nothing shows which "
+                     "bytes other builds change\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vexa-sigmake: left out a line of 1 sample, 1 token,"), std::string::npos)
+        << run.err;
+}
+
+TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
+    TempDir dir;
+    dir.Write("a.exe", X86(kBuild1));
+    dir.Write("b.exe", X86(kBuild2));
+    dir.Write(
+        "own.sig",
+        "#own lines\r\n"
+        "\r\n"
+        "Old runtime, 55 8B EC 6A FF 68 00 20 40 00 E8\r\n"
+        "Packer, 60 BE\r\n"
+        "Beyond, 55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 "
+        "EC 20\x1A"
+        "After the end, 55 8B EC\r\n");
+    std::filesystem::create_directories(dir.At("others"));
+    dir.Write("others/newer.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 30"));
+    dir.Write("others/fresh.exe",
+              X86("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 30"));
+    dir.Write("others/beyond.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                  "25 00 00 00 00 83 EC 20"));
+    dir.Write("others/plain.exe",
+              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
+    dir.Write("others/packed.exe", X86(kOther));
+    dir.Write("others/readme", "about the others, which is text and no image, longer than sixty-four bytes.");
+    const std::vector<std::string> args = {"--signatures", "own.sig",   "X",     "a.exe",
+                                           "b.exe",        "--against", "others"};
+    const vexa_test::ToolRun run = RunTool(args, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("X, ") + kLine + "\r\n");
+    // "Beyond" scores 32 for its own file, more than the new line: it keeps
+    // it; "After the end" lies past the 1Ah and is no line.
+    EXPECT_EQ(run.err, std::string("vexa-sigmake: 2 samples (x86), 1 cluster\n"
+                                   "vexa-sigmake: X: ") +
+                           kCounts +
+                           "\n"
+                           "vexa-sigmake: against 6 files (1 not read as a PE image): 2 claimed\n"
+                           "vexa-sigmake: X: claims 2 files: 1 taken from existing lines, 1 newly named\n"
+                           "vexa-sigmake:   1 file taken from line 3 (\"Old runtime\"):\n"
+                           "vexa-sigmake:     others/newer.exe\n"
+                           "vexa-sigmake:   1 file newly named:\n"
+                           "vexa-sigmake:     others/fresh.exe\n");
+}
+
+TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
+    TempDir dir;
+    dir.Write("a.exe", X86(kBuild1));
+    dir.Write("b.exe", X86(kBuild2));
+    // The same code for ARM, compared byte by byte: more fixed bytes and
+    // as many tokens, so the x86 line wins wherever it matches.
+    dir.Write("a.arm", vexa_test::EntryCodeImage(0x1C0, kBuild1, false));
+    dir.Write("b.arm", vexa_test::EntryCodeImage(0x1C0, kBuild2, false));
+    // For RISC-V, differing exactly where the x86 line has wildcards: its
+    // line is byte for byte the x86 one.
+    dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kBuild1, false));
+    dir.Write("b.rv",
+              vexa_test::EntryCodeImage(
+                  0x5064,
+                  "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
+                  "83 EC 99",
+                  false));
+    dir.Write("c.exe", X86(kOther));
+    dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
+    // A name of 300 bytes is shown by its first 256.
+    dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
+    dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"N", "a.exe", "b.exe", "a.arm", "b.arm", "a.rv", "b.rv"},
+         0,
+         std::string("N - x86, ") + kLine + "\r\n",
+         std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
+                     "vexa-sigmake: N - x86: ") +
+             kCounts +
+             "\n"
+             "vexa-sigmake: machine 1C0h is not decoded: lines keep the bytes on which the samples agree\n"
+             "vexa-sigmake: ARM: 2 samples (bytes only), 1 cluster\n"
+             "vexa-sigmake: left out the line \"N - ARM\" of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as "
+             "operands, 4 "
+             "by "
+             "disagreement: \"N - x86\" matches wherever it does and scores at least as much\n"
+             "vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples agree\n"
+             "vexa-sigmake: RISC-V 64-bit: 2 samples (bytes only), 1 cluster\n"
+             "vexa-sigmake: left out the line \"N - RISC-V 64-bit\" of 2 samples, 31 tokens, 23 fixed, 0 "
+             "wildcarded as operands, 8 "
+             "by "
+             "disagreement: its bytes are those of \"N - x86\"\n"},
+        // A line of the signature file that scores more wherever the new
+        // one matches leaves it out; one that scores the same does not,
+        // since the new lines go before the file's.
+        {{"--signatures", "wider.sig", "N", "a.exe", "b.exe"},
+         1,
+         "",
+         "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+         "vexa-sigmake: left out the line \"N\" of " +
+             std::string(kCounts) +
+             ": line 1 of wider.sig (\"Wider\") matches wherever it does and scores more\n"
+             "vexa-sigmake: no line is left\n"},
+        {{"--signatures", "long.sig", "N", "a.exe", "b.exe"},
+         1,
+         "",
+         "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+         "vexa-sigmake: left out the line \"N\" of " +
+             std::string(kCounts) + ": line 2 of long.sig (\"" + std::string(256, 'L') +
+             "\"...) matches wherever it does and scores more\n"
+             "vexa-sigmake: no line is left\n"},
+        // A variant keeps its name when a line before it is left out.
+        {{"--signatures", "wider.sig", "N", "a.exe", "b.exe", "c.exe"},
+         0,
+         "N (variant 2), 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 "
+         "07 47 "
+         "01 DB\r\n",
+         "vexa-sigmake: 3 samples (x86), 2 clusters\n"
+         "vexa-sigmake: left out the line \"N\" of " +
+             std::string(kCounts) +
+             ": line 1 of wider.sig (\"Wider\") matches wherever it does and scores more\n"
+             "vexa-sigmake: N (variant 2): 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by "
+             "disagreement; from a single sample: nothing shows which bytes other builds change\n"},
+        {{"--signatures", "same.sig", "N", "a.exe", "b.exe"},
+         0,
+         std::string("N, ") + kLine + "\r\n",
+         std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        EXPECT_EQ(run.status, c.status) << Shown(c.args);
+        EXPECT_EQ(run.out, c.out) << Shown(c.args);
+        EXPECT_EQ(run.err, c.err) << Shown(c.args);
+    }
+}
+
+#ifndef _WIN32
+// Run as an ordinary user by the suite (tools/run-unprivileged): root reads
+// every file.
+TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("set/locked"));
+    std::filesystem::create_directories(dir.At("set/open"));
+    dir.Write("set/a.exe", X86(kBuild1));
+    dir.Write("set/open/b.exe", X86(kBuild2));
+    dir.Write("set/locked/c.exe", X86(kOther));
+    chmod(dir.Write("set/shut.exe", X86(kOther)).c_str(), 0);
+    chmod(dir.At("set/locked").c_str(), 0);
+    const std::string line = std::string("N, ") + kLine + "\r\n";
+    const std::string failures =
+        "vexa-sigmake: set/locked: the folder cannot be read\n"
+        "vexa-sigmake: set/shut.exe: * Error: unable to open file!\n";
+    const vexa_test::ToolRun run = RunTool({"N", "set"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, line);
+    EXPECT_EQ(run.err, failures + "vexa-sigmake: left out 2 samples that could not be read\n" +
+                           "vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: " + kCounts + "\n");
+    const vexa_test::ToolRun strict = RunTool({"--strict", "N", "set"}, dir.path);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err,
+              failures + "vexa-sigmake: --strict: 2 samples could not be read, no line is made\n");
+    const vexa_test::ToolRun against =
+        RunTool({"N", "set/a.exe", "set/open/b.exe", "--against", "set"}, dir.path);
+    EXPECT_EQ(against.status, 1);
+    EXPECT_EQ(against.out, "");
+    EXPECT_EQ(against.err, "vexa-sigmake: --against set/locked: the folder cannot be read\n");
+    chmod(dir.At("set/locked").c_str(), 0755);
+}
+#endif
+
+}  // namespace
