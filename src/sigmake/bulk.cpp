@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/tool_files.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature_file.h"
-#include "platform/tool_files.h"
 
 namespace vexa {
 namespace {

@@ -148,7 +148,8 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& fail
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        failure = std::filesystem::exists(vexa::PathOfName(path), error) ? "cannot be opened" : "no such file";
+        failure =
+            std::filesystem::exists(vexa::PathOfName(path), error) ? "cannot be opened" : "no such file";
         return false;
     }
     char buffer[65536];
@@ -425,9 +426,10 @@ int main(int argc, char** argv) {
         // Read whole only once the candidates are known; refused here
         // when it is plainly not there.
         std::error_code error;
-        const char* failure = std::filesystem::is_directory(vexa::PathOfName(options.signatures), error) ? "is a directory"
-                              : !vexa::FileExists(options.signatures)                  ? "no such file"
-                                                                                       : nullptr;
+        const char* failure = std::filesystem::is_directory(vexa::PathOfName(options.signatures), error)
+                                  ? "is a directory"
+                              : !vexa::FileExists(options.signatures) ? "no such file"
+                                                                      : nullptr;
         if (failure != nullptr) {
             Say("--signatures " + vexa::ShownText(options.signatures) + ": " + failure);
             return 1;
@@ -443,8 +445,9 @@ int main(int argc, char** argv) {
                       : std::fopen(options.members.c_str(), "wb");
         if (members == nullptr) {
             Say("--members " + vexa::ShownText(options.members) + ": " +
-                (std::filesystem::is_directory(vexa::PathOfName(options.members), error) ? "is a directory"
-                                                                       : "cannot be written"));
+                (std::filesystem::is_directory(vexa::PathOfName(options.members), error)
+                     ? "is a directory"
+                     : "cannot be written"));
             return 1;
         }
     }

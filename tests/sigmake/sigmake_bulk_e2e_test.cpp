@@ -121,6 +121,13 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     const std::string line = std::string("N, ") + kLine + "\r\n";
     const std::string made =
         std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n";
+#ifdef _WIN32
+    // Windows allows no control byte in a file name, so there is no such file.
+    const std::string bad_name = "vexa-sigmake: bad\\x01name.exe: * Error: File not found!\n";
+#else
+    const std::string bad_name =
+        "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n";
+#endif
     const struct {
         std::vector<std::string> args;
         int status;
@@ -150,10 +157,10 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
         {{"N", "b.exe", "bad\x01name.exe", "--from-list", "list.txt"},
          0,
          line,
-         "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n"
-         "vexa-sigmake: missing.exe: * Error: File not found!\n"
-         "vexa-sigmake: set/sub: is a directory\n"
-         "vexa-sigmake: left out 3 samples that could not be read\n" +
+         bad_name +
+             "vexa-sigmake: missing.exe: * Error: File not found!\n"
+             "vexa-sigmake: set/sub: is a directory\n"
+             "vexa-sigmake: left out 3 samples that could not be read\n" +
              made},
     };
     for (const auto& c : cases) {

@@ -58,13 +58,15 @@ TEST(SigmakeNamesTest, Utf8NamesOfSamplesLinesAndFoldersComeOutAsGiven) {
               "vexa-sigmake: " +
                   name +
                   ": 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement\n"
-                  "vexa-sigmake: would claim " +
-                  folder + "/sub/\xC3\xBC.exe as " + name +
-                  "\n"
-                  "vexa-sigmake: would claim " +
-                  folder + "/\xC3\xB1.exe as " + name +
-                  "\n"
-                  "vexa-sigmake: against 3 files (1 not read as PE images): 2 claimed\n");
+                  "vexa-sigmake: against 3 files (1 not read as a PE image): 2 claimed\n"
+                  "vexa-sigmake: " +
+                  name +
+                  ": claims 2 files\n"
+                  "vexa-sigmake:   " +
+                  folder +
+                  "/sub/\xC3\xBC.exe\n"
+                  "vexa-sigmake:   " +
+                  folder + "/\xC3\xB1.exe\n");
 }
 
 TEST(SigmakeNamesTest, Utf8NamesInRefusals) {
@@ -76,11 +78,15 @@ TEST(SigmakeNamesTest, Utf8NamesInRefusals) {
         const char* file;
         const char* err;
     } cases[] = {
-        {"\xC3\xB1-missing.exe", "vexa-sigmake: \xC3\xB1-missing.exe: * Error: File not found!\n"},
-        {"\xC3\xA9t\xC3\xA9.txt", "vexa-sigmake: \xC3\xA9t\xC3\xA9.txt: * Error: file is not an EXE!\n"},
+        {"\xC3\xB1-missing.exe",
+         "vexa-sigmake: \xC3\xB1-missing.exe: * Error: File not found!\n"
+         "vexa-sigmake: --strict: 1 sample could not be read, no line is made\n"},
+        {"\xC3\xA9t\xC3\xA9.txt",
+         "vexa-sigmake: \xC3\xA9t\xC3\xA9.txt: * Error: file is not an EXE!\n"
+         "vexa-sigmake: --strict: 1 sample could not be read, no line is made\n"},
     };
     for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool({"N", "b.exe", c.file}, dir.path);
+        const vexa_test::ToolRun run = RunTool({"--strict", "N", "b.exe", c.file}, dir.path);
         EXPECT_EQ(run.status, 1) << c.file;
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "") << c.file;

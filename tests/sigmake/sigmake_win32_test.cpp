@@ -31,9 +31,10 @@ TEST(SigmakeWin32Test, NamesFoundInFoldersAreWrittenWithSlashes) {
         const vexa_test::ToolRun run = RunTool({"N", "a.exe", "b.exe", "--against", folder}, dir.path);
         EXPECT_EQ(run.status, 0) << folder;
         const std::string shown = std::string(folder) == ".\\corpus" ? "./corpus" : "corpus";
-        EXPECT_NE(run.err.find("vexa-sigmake: would claim " + shown +
-                               "/deeper/c.exe as N\n"
-                               "vexa-sigmake: against 1 files (0 not read as PE images): 1 claimed\n"),
+        EXPECT_NE(run.err.find("vexa-sigmake: against 1 file (0 not read as PE images): 1 claimed\n"
+                               "vexa-sigmake: N: claims 1 file\n"
+                               "vexa-sigmake:   " +
+                               shown + "/deeper/c.exe\n"),
                   std::string::npos)
             << folder << "\n"
             << run.err;
