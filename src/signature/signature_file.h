@@ -16,6 +16,8 @@ constexpr std::size_t kSignatureBlockSize = 65536;
 
 struct SignatureFile {
     PlatformFile file;
+    const SignatureText* text = nullptr;  // when set, the bytes come from here, not from `file`
+    const std::uint8_t* data = nullptr;   // the block's first byte: in `block`, or in `text`
     std::int64_t next_offset = 0;   // file offset of the next block
     std::int64_t block_offset = 0;  // file offset of the block's first byte
     std::vector<std::uint8_t> block;
@@ -34,6 +36,10 @@ struct SignatureFile {
 
 // Opens "VEXA.SIG" when the current directory holds it as a plain file.
 [[nodiscard]] bool OpenSignatureFile(SignatureFile& sig);
+
+// Reads a signature text held in memory through the same blocks, as if it
+// were the file it was loaded from.
+void OpenSignatureText(SignatureFile& sig, const SignatureText& text);
 
 // True when no byte is left or the next byte is 1Ah (or reading failed).
 [[nodiscard]] bool SignatureFileEnded(SignatureFile& sig);
@@ -60,6 +66,10 @@ struct BestName {
 // to the first that reaches the block's end (the streaming reader takes
 // that one), and keeps the best.
 void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best);
+
+// Scores every line of the open signature file against the code, in
+// order, and keeps the best: the whole identification but its last line.
+void ScoreSignatureFile(SignatureFile& sig, const CodeDump& code, BestName& best);
 
 // Copies `length` bytes at `offset` of the file to the output.
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length);
