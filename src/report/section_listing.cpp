@@ -86,7 +86,9 @@ void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, st
 
 }  // namespace
 
-std::int64_t VirtualEnd(const SectionEntry& entry) { return SignedOf(VirtualAddress(entry) + VirtualSize(entry)); }
+std::int64_t VirtualEnd(const SectionEntry& entry) {
+    return SignedOf(VirtualAddress(entry) + VirtualSize(entry));
+}
 
 std::int64_t RealEnd(const SectionEntry& entry) {
     return SignedOf(PointerToRawData(entry) + SizeOfRawData(entry));

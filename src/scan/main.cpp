@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     switch (vexa::ParseScanOptions(vexa::ArgumentList(argc, argv), options, error)) {
         case vexa::OptionsOutcome::Help: Write(std::string(kUsage) + kHelp); return 0;
         case vexa::OptionsOutcome::Version: Write(std::string("vexa-scan ") + VEXA_RELEASE + "\n"); return 0;
-        case vexa::OptionsOutcome::Usage: vexa::WriteStandardError("vexa-scan: " + error + "\n" + kUsage); return 2;
+        case vexa::OptionsOutcome::Usage:
+            vexa::WriteStandardError("vexa-scan: " + error + "\n" + kUsage);
+            return 2;
         case vexa::OptionsOutcome::Run: break;
     }
     return vexa::RunScan(options);

@@ -152,9 +152,10 @@ void AppendJson(std::string& out, const ScanRecord& r) {
 }
 
 constexpr const char* kCsvColumns[] = {
-    "path",      "size",           "status",          "reason",       "machine",           "machine_name",
-    "subsystem", "binary_type",    "magic",           "section_alignment", "file_alignment", "base_of_code",
-    "sections",  "overlaps",       "dotnet",          "entry_rva",    "code_dump",         "signature",
+    "path",           "size",         "status",      "reason",   "machine",
+    "machine_name",   "subsystem",    "binary_type", "magic",    "section_alignment",
+    "file_alignment", "base_of_code", "sections",    "overlaps", "dotnet",
+    "entry_rva",      "code_dump",    "signature",
 };
 
 void AppendCsv(std::string& out, const ScanRecord& r) {

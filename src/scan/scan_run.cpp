@@ -30,9 +30,9 @@ constexpr std::size_t kWriteBlock = 65536;
 struct Job {
     std::uint64_t number = 0;
     std::string path;
-    bool follow = false;       // open the file through a final link
-    bool failed = false;       // a record of a failure, made by the walk
-    std::string status;        // of that failure
+    bool follow = false;  // open the file through a final link
+    bool failed = false;  // a record of a failure, made by the walk
+    std::string status;   // of that failure
     std::string reason;
 };
 
@@ -40,18 +40,18 @@ struct Shared {
     const ScanOptions* options = nullptr;
     const SignatureText* signatures = nullptr;
     std::mutex lock;
-    std::condition_variable work_ready;     // a job was queued, or the walk ended
-    std::condition_variable record_ready;   // a record is done
-    std::condition_variable room;           // a record was written
+    std::condition_variable work_ready;    // a job was queued, or the walk ended
+    std::condition_variable record_ready;  // a record is done
+    std::condition_variable room;          // a record was written
     std::deque<Job> jobs;
     std::map<std::uint64_t, std::string> done;  // records not yet written
-    std::uint64_t found = 0;                     // files numbered by the walk
-    std::uint64_t written = 0;                   // records written
+    std::uint64_t found = 0;                    // files numbered by the walk
+    std::uint64_t written = 0;                  // records written
     std::uint64_t window = 0;
     bool walk_ended = false;
-    bool stopped = false;      // the output was closed: everything ends quietly
+    bool stopped = false;                 // the output was closed: everything ends quietly
     std::atomic<bool> unreadable{false};  // some file or folder could not be read
-    std::mutex error_lock;     // notes and the progress line
+    std::mutex error_lock;                // notes and the progress line
     bool progress_shown = false;
 };
 
@@ -194,9 +194,7 @@ void Walk(Shared& shared) {
             shared.unreadable = true;
             going = QueueFailure(shared, path, kStatusNotFound, reason);
         } else {
-            if (shared.options->follow) ancestors.push_back(FolderIdentity{info.device, info.inode});
             going = WalkEntry(shared, path, info.kind, true, ancestors);
-            ancestors.clear();
         }
         if (!going) break;
     }
@@ -213,7 +211,8 @@ void Work(Shared& shared) {
         Job job;
         {
             std::unique_lock<std::mutex> hold(shared.lock);
-            shared.work_ready.wait(hold, [&] { return shared.stopped || !shared.jobs.empty() || shared.walk_ended; });
+            shared.work_ready.wait(
+                hold, [&] { return shared.stopped || !shared.jobs.empty() || shared.walk_ended; });
             if (shared.stopped || shared.jobs.empty()) return;
             job = std::move(shared.jobs.front());
             shared.jobs.pop_front();
@@ -233,13 +232,15 @@ void Work(Shared& shared) {
 }
 
 // The progress line: files done of found, files per second, time left.
-void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bool walk_ended, double seconds) {
+void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bool walk_ended,
+                  double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(written) / seconds : 0;
     std::string line = "\r\x1b[K" + std::to_string(written) + " of " + std::to_string(found) +
-                       (walk_ended ? "" : "+") + " files, " + std::to_string(static_cast<std::uint64_t>(rate)) +
-                       " files/s";
+                       (walk_ended ? "" : "+") + " files, " +
+                       std::to_string(static_cast<std::uint64_t>(rate)) + " files/s";
     if (walk_ended && rate > 0) {
-        line += ", " + std::to_string(static_cast<std::uint64_t>(static_cast<double>(found - written) / rate)) +
+        line += ", " +
+                std::to_string(static_cast<std::uint64_t>(static_cast<double>(found - written) / rate)) +
                 " s left";
     }
     const std::lock_guard<std::mutex> hold(shared.error_lock);
@@ -271,8 +272,9 @@ void WriteRecords(Shared& shared) {
                 if (!wrote) break;
             }
             if (all_written) break;
-            shared.record_ready.wait_for(hold, std::chrono::milliseconds(200),
-                                         [&] { return ready() || (shared.walk_ended && shared.written == shared.found); });
+            shared.record_ready.wait_for(hold, std::chrono::milliseconds(200), [&] {
+                return ready() || (shared.walk_ended && shared.written == shared.found);
+            });
         } else {
             const auto first = shared.done.begin();
             block += first->second;
@@ -322,7 +324,8 @@ bool ParseCount(const std::string& text, std::size_t& count) {
 
 }  // namespace
 
-OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options, std::string& error) {
+OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
+                                std::string& error) {
     bool formats_given = false;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -409,7 +412,8 @@ int RunScan(const ScanOptions& options) {
     } else {
         const std::string name = DefaultSignatureFile();
         if ((name.empty() || !LoadSignatureText(name, signatures)) && !options.quiet) {
-            WriteStandardError("vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n");
+            WriteStandardError(
+                "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n");
         }
     }
 

@@ -24,7 +24,8 @@ enum class OptionsOutcome { Run, Help, Version, Usage };
 
 // Reads the arguments after the program's name. For Usage, `error` says
 // what was wrong.
-OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options, std::string& error);
+OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
+                                std::string& error);
 
 // Where the signature file is looked for when none is named: "VEXA.SIG" in
 // the current folder, found as the report finds it, else the file

@@ -18,8 +18,8 @@ struct SignatureFile {
     PlatformFile file;
     const SignatureText* text = nullptr;  // when set, the bytes come from here, not from `file`
     const std::uint8_t* data = nullptr;   // the block's first byte: in `block`, or in `text`
-    std::int64_t next_offset = 0;   // file offset of the next block
-    std::int64_t block_offset = 0;  // file offset of the block's first byte
+    std::int64_t next_offset = 0;         // file offset of the next block
+    std::int64_t block_offset = 0;        // file offset of the block's first byte
     std::vector<std::uint8_t> block;
     BlockMarks marks;        // the block's CRs and commas
     std::size_t begin = 0;   // next unread byte of the block
