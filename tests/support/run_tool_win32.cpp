@@ -67,10 +67,15 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     return run;
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind /*kind*/) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
+    return RunProgram(ToolPath(), args, cwd, kind);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind /*kind*/) {
     // The arguments follow the quoted program name as they are, joined by
     // single spaces: the text the POSIX build forms from its argument list.
-    std::string line = "\"" + ToolPath() + "\"";
+    std::string line = "\"" + program + "\"";
     for (const std::string& a : args) line += " " + a;
     return RunToolRaw(line, cwd);
 }
