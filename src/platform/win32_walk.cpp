@@ -2,8 +2,9 @@
 // \\?\ paths so that no length limit applies, and every name converted
 // between UTF-16 and UTF-8. A lone surrogate in a name, which UTF-16 names
 // may hold, is kept as its three-byte form, so such a path still opens.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstring>
 

@@ -19,7 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReportTool() { return VEXA_REPORT_TOOL; }
+std::string ReportTool() {
+    std::string path = VEXA_REPORT_TOOL;
+#ifdef _WIN32
+    for (char& ch : path) {
+        if (ch == '/') ch = '\\';
+    }
+#endif
+    return path;
+}
 
 std::string Hex(std::int64_t value, std::int16_t width) {
     return vexa::HexField(static_cast<std::uint32_t>(value), width);

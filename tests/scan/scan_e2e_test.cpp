@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "e2e_images.h"
@@ -95,13 +97,13 @@ TEST(ScanEndToEndTest, EachFormatOfATree) {
 TEST(ScanEndToEndTest, RecordsComeInSortedPathOrderWhateverTheJobs) {
     TempDir dir;
     // Names whose order the system's listing does not give.
-    const char* names[] = {"b.exe", "a.exe", "A.exe", "a-b/x.exe", "a/z.exe", "a/b/y.exe", "c/.hidden", "_"};
+    const char* names[] = {"b.exe", "a.exe", "Z.exe", "a-b/x.exe", "a/z.exe", "a/b/y.exe", "c/.hidden", "_"};
     for (const char* name : names) {
         fs::create_directories(fs::path(dir.At("t")) / fs::path(name).parent_path());
         dir.Write(std::string("t/") + name, "MZ");
     }
     const std::string expected =
-        "t/A.exe\nt/_\nt/a/b/y.exe\nt/a/z.exe\nt/a-b/x.exe\nt/a.exe\nt/b.exe\nt/c/.hidden\n";
+        "t/Z.exe\nt/_\nt/a/b/y.exe\nt/a/z.exe\nt/a-b/x.exe\nt/a.exe\nt/b.exe\nt/c/.hidden\n";
     for (const char* jobs : {"1", "3", "16"}) {
         SCOPED_TRACE(jobs);
         const ToolRun run = RunTool({"--jobs", jobs, "--quiet", "t"}, dir.path);
@@ -122,9 +124,9 @@ TEST(ScanEndToEndTest, RecordsComeInSortedPathOrderWhateverTheJobs) {
         EXPECT_EQ(a, b);
     }
     // Paths given on the command line are sorted too.
-    const ToolRun given = RunTool({"--quiet", "t/b.exe", "t/A.exe", "t/a"}, dir.path);
+    const ToolRun given = RunTool({"--quiet", "t/b.exe", "t/Z.exe", "t/a"}, dir.path);
     EXPECT_EQ(given.out,
-              "t/A.exe: * Error: file too short to be a valid PE!\n"
+              "t/Z.exe: * Error: file too short to be a valid PE!\n"
               "t/a/b/y.exe: * Error: file too short to be a valid PE!\n"
               "t/a/z.exe: * Error: file too short to be a valid PE!\n"
               "t/b.exe: * Error: file too short to be a valid PE!\n");
@@ -134,14 +136,26 @@ TEST(ScanEndToEndTest, MissingPathsGiveARecordAndStatusOne) {
     TempDir dir;
     WriteTree(dir);
     const ToolRun run = RunTool({"--quiet", "missing.exe", "tree/console.exe"}, dir.path);
-    EXPECT_EQ(run.out,
-              "missing.exe: * Error: File not found! (No such file or directory)\n"
-              "tree/console.exe: Example Compiler 6\n");
+    // The reason is the system's own text.
+    const std::size_t open = run.out.find('(');
+    const std::size_t close = run.out.find(")\n");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    const std::string reason = run.out.substr(open + 1, close - open - 1);
+#ifdef _WIN32
+    EXPECT_FALSE(reason.empty());
+#else
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+#endif
+    EXPECT_EQ(run.out, "missing.exe: * Error: File not found! (" + reason +
+                           ")\n"
+                           "tree/console.exe: Example Compiler 6\n");
     EXPECT_EQ(run.status, 1);
     const ToolRun json = RunTool({"--json", "missing.exe"}, dir.path);
     EXPECT_EQ(json.out,
               "{\"path\":\"missing.exe\",\"size\":null,\"status\":\"* Error: File not found!\","
-              "\"reason\":\"No such file or directory\"}\n");
+              "\"reason\":\"" +
+                  reason + "\"}\n");
     EXPECT_EQ(json.status, 1);
 }
 
