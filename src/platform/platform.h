@@ -106,9 +106,10 @@ std::string InstalledDataFile(const std::string& name);
 [[nodiscard]] bool StandardErrorIsTerminal();
 void WriteStandardError(std::string_view text);
 
-// A seam for tests: counts the ReadFileAt calls from here on, and makes call
-// number `failing_call` (1-based) fail as a failed read of the system would.
-// 0 makes none fail. The platform twins ask ReadCallFails at every read.
+// A seam for tests: counts the ReadFileAt calls of this thread from here on,
+// and makes call number `failing_call` (1-based) fail as a failed read of
+// the system would. 0 makes none fail. The platform twins ask ReadCallFails
+// at every read.
 void FailReadCall(std::int64_t failing_call);
 [[nodiscard]] std::int64_t ReadCallsSoFar();
 [[nodiscard]] bool ReadCallFails();

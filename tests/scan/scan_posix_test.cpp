@@ -1,14 +1,17 @@
 // Hostile trees that only POSIX systems can set up: FIFOs, sockets, links
 // and their loops, folders and files without read permission, and names
 // with any byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "e2e_images.h"
 #include "json_value.h"
@@ -163,6 +166,41 @@ TEST(ScanPosixTest, SixtyFiveThousandSectionsInBoundedMemory) {
     EXPECT_GT(run.max_rss_kb, 0);
     EXPECT_LT(run.max_rss_kb, 128 * 1024);
 #endif
+}
+
+TEST(ScanPosixTest, FilesThatShrinkAndGrowWhileRead) {
+    // One image under many names (hard links), cut to its first 200h bytes
+    // and written whole again, over and over, while the scan reads it: every
+    // record is whole and tells one of the states the file went through.
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    const std::string image = ConsoleImage();
+    const std::string path = dir.Write("t/0.exe", image);
+    for (int i = 1; i < 400; ++i) fs::create_hard_link(path, dir.At("t/" + std::to_string(i) + ".exe"));
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        while (fd >= 0 && !done) {
+            if (ftruncate(fd, 0x200) != 0) break;
+            if (pwrite(fd, image.data(), image.size(), 0) != static_cast<ssize_t>(image.size())) break;
+        }
+        if (fd >= 0) close(fd);
+    });
+    const ToolRun run =
+        RunTool({"--quiet", "--json", "--jobs", "8", "--signatures", "t/0.exe", "t"}, dir.path);
+    done = true;
+    changer.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.signal, 0);
+    const std::vector<std::string> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 400u);
+    for (const std::string& line : lines) {
+        const JsonValue record = ParseJson(line);
+        ASSERT_EQ(record.kind, JsonValue::Kind::Object) << line;
+        EXPECT_EQ(record["status"].text, "ok") << line;  // the PE header lies in the first 200h bytes
+        EXPECT_EQ(record["sections"].items.size(), 4u);
+        EXPECT_EQ(record["code_dump"].text.size(), 64u);
+    }
 }
 
 }  // namespace
