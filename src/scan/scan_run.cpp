@@ -23,7 +23,10 @@ namespace {
 constexpr const char* kSignatureFileName = "VEXA.SIG";
 // Records in flight per job: enough that no worker waits for the walk or
 // for a slow file ahead of it, few enough that memory stays small.
-constexpr std::uint64_t kRecordsPerJob = 16;
+constexpr std::uint64_t kRecordsPerJob = 64;
+// Files handed on under one lock: the walk queues them, a worker takes
+// them, in batches of up to this many, so that the threads meet rarely.
+constexpr std::size_t kBatch = 32;
 // Output leaves in blocks of about this size.
 constexpr std::size_t kWriteBlock = 65536;
 
@@ -53,6 +56,8 @@ struct Shared {
     std::atomic<bool> unreadable{false};  // some file or folder could not be read
     std::mutex error_lock;                // notes and the progress line
     bool progress_shown = false;
+    std::size_t workers = 1;
+    std::vector<Job> pending;  // the walk's jobs not yet queued
 };
 
 void Note(Shared& shared, const std::string& path, const char* what) {
@@ -66,15 +71,28 @@ void Note(Shared& shared, const std::string& path, const char* what) {
     shared.progress_shown = false;
 }
 
-// Queues a job for the workers once there is room. False once the run stopped.
-bool Queue(Shared& shared, Job job) {
+// Hands the walk's pending jobs to the workers once there is room for them.
+// False once the run stopped.
+bool FlushPending(Shared& shared) {
+    if (shared.pending.empty()) return !shared.stopped;
     std::unique_lock<std::mutex> hold(shared.lock);
-    shared.room.wait(hold, [&] { return shared.stopped || shared.found - shared.written < shared.window; });
+    const std::uint64_t count = shared.pending.size();
+    shared.room.wait(
+        hold, [&] { return shared.stopped || shared.found - shared.written + count <= shared.window; });
     if (shared.stopped) return false;
-    job.number = shared.found++;
-    shared.jobs.push_back(std::move(job));
-    shared.work_ready.notify_one();
+    for (Job& job : shared.pending) {
+        job.number = shared.found++;
+        shared.jobs.push_back(std::move(job));
+    }
+    shared.pending.clear();
+    shared.work_ready.notify_all();
     return true;
+}
+
+// Queues a job; the walk's jobs leave in batches.
+bool Queue(Shared& shared, Job job) {
+    shared.pending.push_back(std::move(job));
+    return shared.pending.size() < kBatch || FlushPending(shared);
 }
 
 bool QueueFile(Shared& shared, const std::string& path, bool follow) {
@@ -168,6 +186,9 @@ bool WalkEntry(Shared& shared, const std::string& path, EntryKind kind, bool giv
 }
 
 bool WalkFolder(Shared& shared, const std::string& path, std::vector<FolderIdentity>& ancestors) {
+    // What was found so far goes to the workers before a folder, which may
+    // be slow to list, is read.
+    if (!FlushPending(shared)) return false;
     std::vector<DirectoryEntry> entries;
     std::string reason;
     if (!ListFolder(path, entries, reason)) {
@@ -198,6 +219,7 @@ void Walk(Shared& shared) {
         }
         if (!going) break;
     }
+    FlushPending(shared);
     const std::lock_guard<std::mutex> hold(shared.lock);
     shared.walk_ended = true;
     shared.work_ready.notify_all();
@@ -206,28 +228,40 @@ void Walk(Shared& shared) {
 
 void Work(Shared& shared) {
     ScanRecord record;
-    std::string text;
+    std::vector<Job> batch;
+    std::vector<std::pair<std::uint64_t, std::string>> done;
+    bool unreadable = false;
     for (;;) {
-        Job job;
         {
             std::unique_lock<std::mutex> hold(shared.lock);
+            for (auto& finished : done) shared.done.emplace(finished.first, std::move(finished.second));
+            if (!done.empty()) shared.record_ready.notify_one();
+            done.clear();
+            if (unreadable) shared.unreadable = true;
             shared.work_ready.wait(
                 hold, [&] { return shared.stopped || !shared.jobs.empty() || shared.walk_ended; });
             if (shared.stopped || shared.jobs.empty()) return;
-            job = std::move(shared.jobs.front());
-            shared.jobs.pop_front();
+            // A fair share of what is queued, so that no worker idles while
+            // another holds a batch.
+            std::size_t take = shared.jobs.size() / shared.workers;
+            take = take < 1 ? 1 : take > kBatch ? kBatch : take;
+            batch.clear();
+            for (std::size_t k = 0; k < take; ++k) {
+                batch.push_back(std::move(shared.jobs.front()));
+                shared.jobs.pop_front();
+            }
         }
-        if (job.failed) {
-            FailureRecord(job.path, job.status, job.reason, record);
-        } else {
-            ScanImage(job.path, job.follow, *shared.signatures, record);
+        for (const Job& job : batch) {
+            if (job.failed) {
+                FailureRecord(job.path, job.status, job.reason, record);
+            } else {
+                ScanImage(job.path, job.follow, *shared.signatures, record);
+                if (!record.opened) unreadable = true;
+            }
+            std::string text;
+            AppendRecord(text, record, shared.options->format);
+            done.emplace_back(job.number, std::move(text));
         }
-        text.clear();
-        AppendRecord(text, record, shared.options->format);
-        const std::lock_guard<std::mutex> hold(shared.lock);
-        if (!record.opened && !job.failed) shared.unreadable = true;
-        shared.done.emplace(job.number, text);
-        shared.record_ready.notify_all();
     }
 }
 
@@ -280,7 +314,7 @@ void WriteRecords(Shared& shared) {
             block += first->second;
             shared.done.erase(first);
             ++shared.written;
-            shared.room.notify_one();
+            if (shared.found - shared.written + kBatch <= shared.window) shared.room.notify_one();
             if (block.size() >= kWriteBlock) {
                 hold.unlock();
                 const bool wrote = WriteStandardOutput(block.data(), block.size());
@@ -422,7 +456,8 @@ int RunScan(const ScanOptions& options) {
     shared.signatures = &signatures;
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    shared.window = kRecordsPerJob * jobs;
+    shared.window = kRecordsPerJob * jobs + kBatch;
+    shared.workers = jobs;
 
     if (options.format == ScanFormat::Csv) {
         const std::string header = CsvHeader();
