@@ -282,8 +282,8 @@ void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bo
     shared.progress_shown = true;
 }
 
-// Writes the records as they come, in number order unless unordered.
-// False when the output was closed.
+// Writes the records as they come, in number order unless unordered, until
+// all are written or the output is closed, which stops the whole run.
 void WriteRecords(Shared& shared) {
     const bool progress = !shared.options->quiet && StandardErrorIsTerminal();
     const auto start = std::chrono::steady_clock::now();
