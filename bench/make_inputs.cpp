@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -167,6 +168,25 @@ void WriteSigmakeSamples(const std::filesystem::path& folder, std::uint32_t coun
               "not an image either, and long enough to be more than sixty-four bytes");
 }
 
+// A tree of `count` small files for vexa-scan, a thousand to a folder: each
+// a sparse file of 1 KiB, so that a million of them take inodes and no
+// data blocks.
+int WriteTree(const std::filesystem::path& folder, long count) {
+    constexpr long kPerFolder = 1000;
+    for (long i = 0; i < count; ++i) {
+        const std::filesystem::path sub = folder / ("d" + std::to_string(i / kPerFolder));
+        if (i % kPerFolder == 0) std::filesystem::create_directories(sub);
+        const std::string path = (sub / ("f" + std::to_string(i % kPerFolder) + ".exe")).string();
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ftruncate(fd, 1024) != 0) {
+            std::cerr << "cannot write " << path << "\n";
+            return 1;
+        }
+        close(fd);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,8 +196,9 @@ int main(int argc, char** argv) {
         WriteSigmakeSamples(folder / "samples-1000", 1000);
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "--tree") return WriteTree(argv[2], std::atol(argv[3]));
     if (argc != 2) {
-        std::cerr << "usage: make_inputs [--sigmake] <folder>\n";
+        std::cerr << "usage: make_inputs [--sigmake] <folder> | --tree <folder> <count>\n";
         return 2;
     }
     const std::filesystem::path folder(argv[1]);

@@ -14,6 +14,7 @@
 #include "fuzz_input.h"
 #include "output/output.h"
 #include "run/run.h"
+#include "scan/scan.h"
 #include "sigconv/check.h"
 #include "signature/signature.h"
 
@@ -126,6 +127,26 @@ void CheckChecker(std::string_view file) {
     Require(!report.empty() && report.back() == '\n', "the report ends with its summary line");
 }
 
+// vexa-scan's record of the same file, its signature file loaded once into
+// memory: the same failure, or the same code and the same name.
+void CheckScanner(const std::string& out, int result, bool has_signatures) {
+    vexa::SignatureText text;
+    if (has_signatures) Require(vexa::LoadSignatureText("VEXA.SIG", text), "the signature file loads");
+    vexa::ScanRecord record;
+    vexa::ScanImage("image.exe", false, text, record);
+    Require(record.opened, "the scanner opens the image");
+    if (result != 0) {
+        Require(!record.image && out.find(record.status) != std::string::npos,
+                "the scanner fails a file with the report's message");
+        return;
+    }
+    Require(record.image, "the scanner takes what the report takes");
+    Require(record.code == ShownCode(out), "the scanner dumps the report's code");
+    const std::string last = "Comp/Enc/Pack  : " + record.signature + "\r\n";
+    Require(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(), last) == 0,
+            "the scanner names what the report names");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -160,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the identification agrees with a plain whole-line reading of the signature file");
     }
     if (input.has_signatures) CheckChecker(input.signatures);
+    CheckScanner(out, result, input.has_signatures);
     return 0;
 }

@@ -3,7 +3,8 @@
 // where the seed has one, VEXA.SIG: the cases run on every platform. With
 // --split it turns a folder of fuzz inputs into such case folders. With
 // --sigmake it writes the signature maker's seeds: several samples each. With
-// --sigconv it writes the userdb converter's seeds.
+// --sigconv it writes the userdb converter's seeds. With --scan it writes the
+// seeds of the scanner's writers and options.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -140,6 +141,29 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// A literal's bytes, NUL bytes inside included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+// The scanner's seeds: hostile names, and command lines cut at NUL bytes.
+void WriteScanSeeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, std::string> seeds[] = {
+        {"quotes-commas", "dir/a \"quoted\", name.exe"},
+        {"newline", "new\nline\r.exe"},
+        {"controls", Bytes("\x01\x1b\x7f\0tab\t")},
+        {"invalid-utf8", "bad\xff\xfe\xc3\xe2\x82 ok \xc3\xa9"},
+        {"surrogate", "\xed\xa0\x80\xf4\x90\x80\x80"},
+        {"options", Bytes("--json\0--jobs\0"
+                          "8\0--signatures=x.sig\0--\0--csv")},
+        {"bad-options", Bytes("--jobs\0"
+                              "0\0--json\0--csv\0--signatures")},
+    };
+    for (const auto& seed : seeds) std::ofstream(folder / seed.first, std::ios::binary) << seed.second;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--sigmake") {
         WriteSigmakeSeeds(argv[2]);
@@ -147,6 +171,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "--sigconv") {
         WriteSigconvSeeds(argv[2]);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--scan") {
+        WriteScanSeeds(argv[2]);
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--split") {
@@ -163,7 +191,7 @@ int main(int argc, char** argv) {
     }
     g_cases = argc == 3 && std::string(argv[1]) == "--cases";
     if (argc != 2 && !g_cases) {
-        std::cerr << "usage: make_seeds [--cases|--sigmake|--sigconv] <folder>\n";
+        std::cerr << "usage: make_seeds [--cases|--sigmake|--sigconv|--scan] <folder>\n";
         return 2;
     }
     const std::filesystem::path folder(argv[argc - 1]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexa {
 
@@ -58,9 +59,57 @@ std::string CutArgumentText(std::string_view command_line);
 
 void CloseFile(PlatformFile& file);
 
-// A seam for tests: counts the ReadFileAt calls from here on, and makes call
-// number `failing_call` (1-based) fail as a failed read of the system would.
-// 0 makes none fail. The platform twins ask ReadCallFails at every read.
+// Walking folders, for the tools that take many files (vexa-scan). Paths
+// are bytes on POSIX and UTF-8 on Windows, where the twin converts them.
+
+// What a directory entry or a path is. A symbolic link (a reparse point on
+// Windows) is Link unless it was followed.
+enum class EntryKind { File, Directory, Link, Fifo, Device, Socket, Other };
+
+struct DirectoryEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// A path's kind and, for telling folders apart, its identity (device and
+// file number where the platform has them).
+struct PathInfo {
+    EntryKind kind = EntryKind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// The program's arguments after its own name, one string each.
+std::vector<std::string> ArgumentList(int argc, char** argv);
+
+// What `path` is, links followed when `follow`. Opens nothing, so a FIFO or
+// device is never touched. False with the system's reason.
+[[nodiscard]] bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason);
+
+// The entries of a folder without "." and "..", in the system's order, each
+// with its kind; links are not followed. False with the system's reason.
+[[nodiscard]] bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries,
+                              std::string& reason);
+
+// Opens a regular file for reading, shared with other readers and writers,
+// without blocking and without following a final link unless `follow`.
+// Anything else is refused. False leaves nothing open and gives the reason.
+[[nodiscard]] bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file,
+                                  std::string& reason);
+
+// Where a data file installed with the program lies: beside the program on
+// Windows, in ../share/vexa/ from the program's folder elsewhere (so
+// /usr/share/vexa/ for /usr/bin/). "" when the program's place is unknown.
+std::string InstalledDataFile(const std::string& name);
+
+// Standard error: whether it is a terminal, and its raw bytes.
+[[nodiscard]] bool StandardErrorIsTerminal();
+void WriteStandardError(std::string_view text);
+
+// A seam for tests: counts the ReadFileAt calls of this thread from here on,
+// and makes call number `failing_call` (1-based) fail as a failed read of
+// the system would. 0 makes none fail. The platform twins ask ReadCallFails
+// at every read.
 void FailReadCall(std::int64_t failing_call);
 [[nodiscard]] std::int64_t ReadCallsSoFar();
 [[nodiscard]] bool ReadCallFails();

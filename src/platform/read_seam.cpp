@@ -5,8 +5,10 @@
 namespace vexa {
 namespace {
 
-std::int64_t g_read_calls = 0;
-std::int64_t g_failing_call = 0;
+// One count per thread: vexa-scan reads files on many threads at once, and
+// a test counts the reads of its own thread.
+thread_local std::int64_t g_read_calls = 0;
+thread_local std::int64_t g_failing_call = 0;
 
 }  // namespace
 

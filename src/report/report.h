@@ -28,6 +28,17 @@ void WriteDirectoryTable(Output& out, const PeHeader& pe);
 
 void WriteSectionListing(Output& out, const SectionTable& table);
 
+// Where a section ends in memory and in the file, as the listing compares
+// them: start plus size modulo 2^32, then taken as signed.
+std::int64_t VirtualEnd(const SectionEntry& entry);
+std::int64_t RealEnd(const SectionEntry& entry);
+// How many bytes `start` lies below the previous section's end: 1 to
+// 2,147,483,647 for a warning, 0 for none. Exact.
+inline std::int64_t OverlapBytes(std::uint32_t start, std::int64_t previous_end) {
+    const std::int64_t begin = start;
+    return begin < previous_end ? previous_end - begin : 0;
+}
+
 // The 32 bytes at the entry point, read as the report reads them: through
 // the section that maps it, or on from the last read when no section does.
 // The image stays open.

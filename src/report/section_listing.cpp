@@ -7,9 +7,6 @@
 namespace vexa {
 namespace {
 
-// The end of a range, taken modulo 2^32 and then as a signed value.
-std::int64_t SignedEnd(std::uint32_t start, std::uint32_t size) { return SignedOf(start + size); }
-
 constexpr std::size_t kRowSize = 47;
 
 // Stores the eight bytes of `word`, lowest first, whatever the host's order.
@@ -71,11 +68,11 @@ void FormatSectionRow(char* row, const SectionEntry& entry) {
 // difference are exact, and always 1 to 2,147,483,647.
 template <std::size_t N>
 void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, std::int64_t previous_end) {
-    if (static_cast<std::int64_t>(start) >= previous_end) return;
+    const std::int64_t overlap = OverlapBytes(start, previous_end);
+    if (overlap == 0) return;
     EndLine(out);
     char digits[kMaxDecimalDigits];
-    const char* const first =
-        PutDecimalDigits(digits + sizeof digits, static_cast<std::uint64_t>(previous_end - start));
+    const char* const first = PutDecimalDigits(digits + sizeof digits, static_cast<std::uint64_t>(overlap));
     const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
     constexpr char kTail[] = " bytes!";
     char* line = WriteTextInPlace(out, (N - 1) + 1 + count + (sizeof kTail - 1));
@@ -88,6 +85,14 @@ void WriteOverlap(Output& out, const char (&warning)[N], std::uint32_t start, st
 }
 
 }  // namespace
+
+std::int64_t VirtualEnd(const SectionEntry& entry) {
+    return SignedOf(VirtualAddress(entry) + VirtualSize(entry));
+}
+
+std::int64_t RealEnd(const SectionEntry& entry) {
+    return SignedOf(PointerToRawData(entry) + SizeOfRawData(entry));
+}
 
 void WriteSectionListing(Output& out, const SectionTable& table) {
     WriteText(out, "Section   V.Offset   V.Size   R.Offset   R.Size");
@@ -104,8 +109,8 @@ void WriteSectionListing(Output& out, const SectionTable& table) {
                          previous_real_end);
         }
         EndLine(out);
-        previous_virtual_end = SignedEnd(VirtualAddress(entry), VirtualSize(entry));
-        previous_real_end = SignedEnd(PointerToRawData(entry), SizeOfRawData(entry));
+        previous_virtual_end = VirtualEnd(entry);
+        previous_real_end = RealEnd(entry);
     }
 }
 

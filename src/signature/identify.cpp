@@ -39,29 +39,32 @@ void WriteFinalLine(Output& out, const BestName& best, SignatureFile& sig) {
 
 }  // namespace
 
-void IdentifyCodeDump(Output& out, const CodeDump& code) {
-    BestName best;
+void ScoreSignatureFile(SignatureFile& sig, const CodeDump& code, BestName& best) {
     SignaturePattern pattern;
     pattern.fill(' ');
+    LineScan scan;
+    while (!SignatureFileEnded(sig)) {
+        ScoreLinesInBlock(sig, code, best);
+        if (SignatureFileEnded(sig)) break;
+        StartLineScan(scan, &code, NextLineOffset(sig));
+        // A line cut short by a failed read is not scored.
+        if (!ReadTextLine(sig, scan)) break;
+        const std::optional<SignatureLine> line = FinishLineScan(scan);
+        if (!line) continue;
+        BuildSignaturePattern(*line, code, pattern);
+        const std::uint64_t match_count = MatchCount(*line, pattern, code);
+        if (match_count > best.count) {
+            best.count = match_count;
+            TakeName(best, *line);
+        }
+    }
+}
 
+void IdentifyCodeDump(Output& out, const CodeDump& code) {
+    BestName best;
     SignatureFile sig;
     if (OpenSignatureFile(sig)) {
-        LineScan scan;
-        while (!SignatureFileEnded(sig)) {
-            ScoreLinesInBlock(sig, code, best);
-            if (SignatureFileEnded(sig)) break;
-            StartLineScan(scan, &code, NextLineOffset(sig));
-            // A line cut short by a failed read is not scored.
-            if (!ReadTextLine(sig, scan)) break;
-            const std::optional<SignatureLine> line = FinishLineScan(scan);
-            if (!line) continue;
-            BuildSignaturePattern(*line, code, pattern);
-            const std::uint64_t match_count = MatchCount(*line, pattern, code);
-            if (match_count > best.count) {
-                best.count = match_count;
-                TakeName(best, *line);
-            }
-        }
+        ScoreSignatureFile(sig, code, best);
         // A name too long to hold is still read from the open file.
         if (best.in_file) {
             WriteFinalLine(out, best, sig);
@@ -71,6 +74,21 @@ void IdentifyCodeDump(Output& out, const CodeDump& code) {
         CloseSignatureFile(sig);
     }
     WriteFinalLine(out, best, sig);
+}
+
+std::string IdentifyName(const SignatureText& text, const CodeDump& code, bool& matched) {
+    BestName best;
+    SignatureFile sig;
+    OpenSignatureText(sig, text);
+    ScoreSignatureFile(sig, code, best);
+    matched = best.count > 0;
+    if (!best.in_file) return best.text;
+    std::string name;
+    Output out;
+    out.capture = &name;
+    WriteFileBytes(out, sig, best.offset, best.length);
+    FlushOutput(out);
+    return name;
 }
 
 }  // namespace vexa

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/output.h"
 #include "report/report.h"
@@ -72,5 +73,22 @@ std::uint64_t MatchCount(const SignatureLine& line, const SignaturePattern& patt
 // Reads "VEXA.SIG" from the current directory, scores every line against
 // the code and prints the final line of the report.
 void IdentifyCodeDump(Output& out, const CodeDump& code);
+
+// A whole signature file, read once for a run that identifies many dumps.
+// It holds the bytes in the blocks the report's own reading would get, up
+// to the end of the file or to the first block whose read failed.
+struct SignatureText {
+    std::vector<std::uint8_t> bytes;
+    bool read_failed = false;  // a read after the last byte held failed
+};
+
+// Loads the signature file `name` (a plain file, opened as the report opens
+// "VEXA.SIG"). False when it cannot be opened; `text` is then empty.
+[[nodiscard]] bool LoadSignatureText(const std::string& name, SignatureText& text);
+
+// The name that the report's last line would show for `code` with this
+// signature text: the best line's name, or "Unknow!" when none matches.
+// `matched` tells the two apart when a line itself is named "Unknow!".
+std::string IdentifyName(const SignatureText& text, const CodeDump& code, bool& matched);
 
 }  // namespace vexa

@@ -10,11 +10,25 @@ constexpr char kSignatureFileName[] = "VEXA.SIG";
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 
+// Where the next block lies in a text held in memory: the bytes are used in
+// place, so `data` points into the text. Gives what ReadFileAt would.
+std::int64_t TextBlockAt(SignatureFile& sig, std::int64_t offset) {
+    const std::vector<std::uint8_t>& bytes = sig.text->bytes;
+    const std::size_t held = bytes.size();
+    const std::size_t at = static_cast<std::size_t>(offset);
+    if (at >= held) return sig.text->read_failed ? -1 : 0;
+    sig.data = bytes.data() + at;
+    const std::size_t left = held - at;
+    return static_cast<std::int64_t>(left < kSignatureBlockSize ? left : kSignatureBlockSize);
+}
+
 // Makes sure a byte is waiting unless the data has ended. False at the end.
 bool FillBlock(SignatureFile& sig) {
     if (sig.begin < sig.end) return true;
     if (sig.ctrl_z || sig.exhausted || sig.failed) return false;
-    const std::int64_t got = ReadFileAt(sig.file, sig.next_offset, sig.block.data(), sig.block.size());
+    const std::int64_t got = sig.text != nullptr
+                                 ? TextBlockAt(sig, sig.next_offset)
+                                 : ReadFileAt(sig.file, sig.next_offset, sig.block.data(), sig.block.size());
     if (got < 0) {
         sig.failed = true;
         return false;
@@ -27,7 +41,7 @@ bool FillBlock(SignatureFile& sig) {
     sig.next_offset += got;
     sig.begin = 0;
     const std::size_t size = static_cast<std::size_t>(got);
-    MarkBlock(sig.marks, sig.block.data(), size);
+    MarkBlock(sig.marks, sig.data, size);
     sig.end = sig.marks.usable;
     sig.ctrl_z = sig.end < size;
     return sig.begin < sig.end;
@@ -41,7 +55,39 @@ bool OpenSignatureFileAt(SignatureFile& sig, const std::string& name) {
     if (!FileExists(name)) return false;
     if (!OpenFileForReading(name, FileSharing::Exclusive, sig.file)) return false;
     sig.block.assign(kSignatureBlockSize, 0);
+    sig.data = sig.block.data();
     PrepareBlockMarks(sig.marks, kSignatureBlockSize);
+    return true;
+}
+
+void OpenSignatureText(SignatureFile& sig, const SignatureText& text) {
+    sig.text = &text;
+    sig.data = text.bytes.data();
+    PrepareBlockMarks(sig.marks, kSignatureBlockSize);
+}
+
+bool LoadSignatureText(const std::string& name, SignatureText& text) {
+    text.bytes.clear();
+    text.read_failed = false;
+    PlatformFile file;
+    if (!OpenFileForReading(name, FileSharing::Exclusive, file)) return false;
+    // The same blocks as the report's reader asks for, so that a failed
+    // read cuts the text where it would cut the report's reading.
+    std::int64_t offset = 0;
+    for (;;) {
+        const std::size_t held = text.bytes.size();
+        text.bytes.resize(held + kSignatureBlockSize);
+        const std::int64_t got = ReadFileAt(file, offset, text.bytes.data() + held, kSignatureBlockSize);
+        if (got <= 0) {
+            text.bytes.resize(held);
+            text.read_failed = got < 0;
+            break;
+        }
+        text.bytes.resize(held + static_cast<std::size_t>(got));
+        offset += got;
+    }
+    text.bytes.shrink_to_fit();
+    CloseFile(file);
     return true;
 }
 
@@ -53,7 +99,7 @@ std::int64_t NextLineOffset(const SignatureFile& sig) {
 
 bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
     while (FillBlock(sig)) {
-        const std::uint8_t* start = sig.block.data() + sig.begin;
+        const std::uint8_t* start = sig.data + sig.begin;
         const std::size_t available = sig.end - sig.begin;
         const void* cr = std::memchr(start, kCarriageReturn, available);
         const std::size_t length =
@@ -64,7 +110,7 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
         if (cr == nullptr) continue;
         sig.begin += 1;  // the CR
         scan.offset += 1;
-        if (FillBlock(sig) && sig.block[sig.begin] == kLineFeed) {
+        if (FillBlock(sig) && sig.data[sig.begin] == kLineFeed) {
             sig.begin += 1;
             scan.offset += 1;
         }
@@ -74,7 +120,7 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
 }
 
 void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best) {
-    const std::uint8_t* const block = sig.block.data();
+    const std::uint8_t* const block = sig.data;
     const std::uint64_t* const cr_marks = sig.marks.cr_marks.data();
     const std::uint64_t* const comma_marks = sig.marks.comma_marks.data();
     const std::size_t end = sig.end;
@@ -119,6 +165,15 @@ void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best)
 }
 
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length) {
+    if (sig.text != nullptr) {
+        const std::vector<std::uint8_t>& bytes = sig.text->bytes;
+        const std::size_t at = static_cast<std::size_t>(offset);
+        if (offset < 0 || at >= bytes.size()) return;
+        const std::size_t left = bytes.size() - at;
+        const std::size_t size = length < left ? static_cast<std::size_t>(length) : left;
+        WriteText(out, std::string_view(reinterpret_cast<const char*>(bytes.data() + at), size));
+        return;
+    }
     std::string piece;
     while (length > 0) {
         const std::size_t size =

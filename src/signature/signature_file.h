@@ -17,8 +17,10 @@ constexpr std::size_t kSignatureBlockSize = 65536;
 
 struct SignatureFile {
     PlatformFile file;
-    std::int64_t next_offset = 0;   // file offset of the next block
-    std::int64_t block_offset = 0;  // file offset of the block's first byte
+    const SignatureText* text = nullptr;  // when set, the bytes come from here, not from `file`
+    const std::uint8_t* data = nullptr;   // the block's first byte: in `block`, or in `text`
+    std::int64_t next_offset = 0;         // file offset of the next block
+    std::int64_t block_offset = 0;        // file offset of the block's first byte
     std::vector<std::uint8_t> block;
     BlockMarks marks;        // the block's CRs and commas
     std::size_t begin = 0;   // next unread byte of the block
@@ -39,6 +41,10 @@ struct SignatureFile {
 // Opens another signature file the same way, for the tools that read one
 // by its name.
 [[nodiscard]] bool OpenSignatureFileAt(SignatureFile& sig, const std::string& name);
+
+// Reads a signature text held in memory through the same blocks, as if it
+// were the file it was loaded from.
+void OpenSignatureText(SignatureFile& sig, const SignatureText& text);
 
 // True when no byte is left or the next byte is 1Ah (or reading failed).
 [[nodiscard]] bool SignatureFileEnded(SignatureFile& sig);
@@ -65,6 +71,10 @@ struct BestName {
 // to the first that reaches the block's end (the streaming reader takes
 // that one), and keeps the best.
 void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best);
+
+// Scores every line of the open signature file against the code, in
+// order, and keeps the best: the whole identification but its last line.
+void ScoreSignatureFile(SignatureFile& sig, const CodeDump& code, BestName& best);
 
 // Copies `length` bytes at `offset` of the file to the output.
 void WriteFileBytes(Output& out, SignatureFile& sig, std::int64_t offset, std::uint64_t length);

@@ -28,6 +28,10 @@ std::string ToolPath();
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
                 StdoutKind kind = StdoutKind::Pipe);
 
+// Runs another program of the build the same way, named by its path.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind kind = StdoutKind::Pipe);
+
 // Runs the tool with a raw command line (Windows only).
 ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd);
 

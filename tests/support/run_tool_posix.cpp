@@ -34,10 +34,14 @@ void ReadBoth(int out_fd, int err_fd, ToolRun& run, bool close_out_early) {
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
+    return RunProgram(ToolPath(), args, cwd, kind);
+}
+
+ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind kind) {
     ToolRun run;
     int out_pipe[2], err_pipe[2], rss_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(rss_pipe) != 0) return run;
-    const std::string tool = ToolPath();
 #ifdef VEXA_RSS_PROBE
     const std::string probe = VEXA_RSS_PROBE;
 #else

@@ -94,14 +94,19 @@ std::string QuotedArgument(const std::string& arg) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind /*kind*/) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
+    return RunProgram(ToolPath(), args, cwd, kind);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind /*kind*/) {
     // vexa reads its raw command line: the arguments follow the quoted
     // program name as they are, joined by single spaces, the text the POSIX
     // build forms from its argument list. A tool that takes its arguments as
     // the C runtime splits them (VEXA_TOOL_ARGV set) gets each one quoted.
     const char* argv_mode = std::getenv("VEXA_TOOL_ARGV");
     const bool quote = argv_mode != nullptr && argv_mode[0] != '\0';
-    std::string line = "\"" + ToolPath() + "\"";
+    std::string line = "\"" + program + "\"";
     for (const std::string& a : args) line += " " + (quote ? QuotedArgument(a) : a);
     return RunToolRaw(line, cwd);
 }

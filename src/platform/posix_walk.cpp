@@ -1,0 +1,156 @@
+// Folder walking on POSIX systems: entries read through the folder's own
+// descriptor, their kinds from the entry or from fstatat on that
+// descriptor, and no link followed unless asked.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace vexa {
+namespace {
+
+// strerror_r comes in two shapes; both are taken here.
+[[maybe_unused]] const char* PickReason(int result, const char* buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* PickReason(const char* result, const char* /*buffer*/) { return result; }
+
+std::string ReasonOf(int error) {
+    char buffer[256] = {};
+    return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Directory;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    if (S_ISFIFO(mode)) return EntryKind::Fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::Device;
+    if (S_ISSOCK(mode)) return EntryKind::Socket;
+    return EntryKind::Other;
+}
+
+// The kind the entry itself tells, or nothing (DT_UNKNOWN and the like).
+bool KindOfEntry(unsigned char type, EntryKind& kind) {
+    switch (type) {
+        case DT_REG: kind = EntryKind::File; return true;
+        case DT_DIR: kind = EntryKind::Directory; return true;
+        case DT_LNK: kind = EntryKind::Link; return true;
+        case DT_FIFO: kind = EntryKind::Fifo; return true;
+        case DT_CHR:
+        case DT_BLK: kind = EntryKind::Device; return true;
+        case DT_SOCK: kind = EntryKind::Socket; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentList(int argc, char** argv) {
+    std::vector<std::string> list;
+    for (int i = 1; i < argc; ++i) list.emplace_back(argv[i]);
+    return list;
+}
+
+bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
+    struct stat status;
+    const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
+    if (result != 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    info.kind = KindOfMode(status.st_mode);
+    info.device = static_cast<std::uint64_t>(status.st_dev);
+    info.inode = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, std::string& reason) {
+    entries.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        reason = ReasonOf(errno);
+        close(fd);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                reason = ReasonOf(errno);
+                closedir(dir);
+                return false;
+            }
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        DirectoryEntry found;
+        found.name = name;
+        if (!KindOfEntry(entry->d_type, found.kind)) {
+            struct stat status;
+            found.kind = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(status.st_mode)
+                                                                              : EntryKind::Other;
+        }
+        entries.push_back(std::move(found));
+    }
+    closedir(dir);
+    return true;
+}
+
+bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    // O_NONBLOCK: should the entry have become a FIFO since it was listed,
+    // the open returns at once and the check below refuses it.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = "Not a regular file";
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    file.open = true;
+    return true;
+}
+
+std::string InstalledDataFile(const std::string& name) {
+    char buffer[4096];
+    const ssize_t got = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer) return "";
+    const std::string path(buffer, static_cast<std::size_t>(got));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return path.substr(0, slash) + "/../share/vexa/" + name;
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void WriteStandardError(std::string_view text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        const ssize_t written = write(STDERR_FILENO, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace vexa

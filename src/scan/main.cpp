@@ -1,0 +1,51 @@
+// vexa-scan: the report's findings for every file of a tree, one record a
+// file, as text, JSON Lines or CSV.
+// Usage: vexa-scan [OPTIONS] PATH...
+#include <string>
+
+#include "platform/platform.h"
+#include "scan/scan_run.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vexa-scan [OPTIONS] PATH...\n"
+    "       vexa-scan --help | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Examines every file named and every file in the folders named, walked\n"
+    "recursively, as vexa examines one, and writes one record a file:\n"
+    "PATH: NAME, where NAME is the signature's name, Unknow!, or vexa's failure\n"
+    "text for a file that is not a PE image.\n"
+    "\n"
+    "  --json             JSON Lines: one object a file with every field of the report\n"
+    "  --csv              a header line, then one row a file with the scalar fields\n"
+    "  --signatures FILE  the signature file (default: VEXA.SIG here, else the installed one)\n"
+    "  --jobs N           files examined at once (default: one a processor)\n"
+    "  --unordered        records as files finish, not in sorted path order\n"
+    "  --follow           follow symbolic links found in folders\n"
+    "  --quiet, -q        no notes and no progress line on standard error\n"
+    "\n"
+    "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
+    "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"
+    "usage or a signature file that cannot be read.\n";
+
+void Write(const std::string& text) { (void)vexa::WriteStandardOutput(text.data(), text.size()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vexa::PrepareOutput();
+    vexa::ScanOptions options;
+    std::string error;
+    switch (vexa::ParseScanOptions(vexa::ArgumentList(argc, argv), options, error)) {
+        case vexa::OptionsOutcome::Help: Write(std::string(kUsage) + kHelp); return 0;
+        case vexa::OptionsOutcome::Version: Write(std::string("vexa-scan ") + VEXA_RELEASE + "\n"); return 0;
+        case vexa::OptionsOutcome::Usage:
+            vexa::WriteStandardError("vexa-scan: " + error + "\n" + kUsage);
+            return 2;
+        case vexa::OptionsOutcome::Run: break;
+    }
+    return vexa::RunScan(options);
+}

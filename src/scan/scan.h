@@ -1,0 +1,75 @@
+// vexa-scan: the report's findings for many files, one record a file, in
+// three formats. The records are read with the core's own checks, section
+// table, code dump and signature scoring, so every value is the one the
+// report shows for the same file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/headers.h"
+#include "image/sections.h"
+#include "report/report.h"
+#include "signature/signature.h"
+
+namespace vexa {
+
+enum class ScanFormat { Text, Json, Csv };
+
+struct ScanRecord {
+    std::string path;
+    bool opened = false;     // the file could be opened and read
+    std::string status;      // "ok", or the report's failure message
+    std::string reason;      // the system's reason when the file or folder could not be read
+    std::int64_t size = -1;  // the file's length when opened, -1 when unknown
+    bool image = false;      // the checks passed: the fields below hold
+    PeHeader pe;
+    SectionTable sections;
+    CodeDump code{};
+    std::string signature;  // the report's name, "Unknow!" included
+    bool matched = false;   // a signature line matched: the name is a line's name
+};
+
+// The status of a file the report examines completely.
+constexpr const char* kStatusOk = "ok";
+
+// Examines one file as the report would: opened, checked, its sections read
+// and its code dumped, and the dump scored against `signatures`.
+void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record);
+
+// A record for a file or folder that could not be read at all.
+void FailureRecord(const std::string& path, const std::string& status, const std::string& reason,
+                   ScanRecord& record);
+constexpr const char* kStatusFileUnreadable = "* Error: unable to open file!";
+constexpr const char* kStatusFolderUnreadable = "* Error: unable to read folder!";
+constexpr const char* kStatusNotFound = "* Error: File not found!";
+
+// One overlap warning of the section listing.
+struct SectionOverlap {
+    std::size_t section = 0;  // 0-based index of the section the warning stands under
+    bool in_file = false;     // false: virtual address overlap; true: real address
+    std::int64_t bytes = 0;
+};
+std::vector<SectionOverlap> SectionOverlaps(const SectionTable& table);
+
+// The formats. Every record ends in LF.
+void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format);
+std::string CsvHeader();
+
+// The writers' pieces, for the tests and the fuzz target.
+bool IsValidUtf8(std::string_view bytes);
+// A JSON string of the bytes: valid UTF-8 kept, control bytes, quotes and
+// backslashes escaped, and every byte of an invalid sequence written as
+// U+FFFD (the field's _hex twin then holds the bytes themselves).
+void AppendJsonString(std::string& out, std::string_view bytes);
+// A CSV field (RFC 4180): quoted when it holds a comma, quote, CR or LF, or
+// begins or ends with a space; quotes doubled; every byte kept as it is.
+void AppendCsvField(std::string& out, std::string_view bytes);
+// A path or name for the text format: control bytes as \xNN, all else kept.
+void AppendTextField(std::string& out, std::string_view bytes);
+std::string HexOfBytes(std::string_view bytes);
+
+}  // namespace vexa

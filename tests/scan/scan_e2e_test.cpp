@@ -1,0 +1,216 @@
+// vexa-scan run whole: exact output bytes and exit status of each format,
+// the options, the order of the records, and bad usage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "e2e_images.h"
+#include "json_value.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace vexa_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kConsoleJson[] =
+    "\"status\":\"ok\",\"machine\":332,\"machine_name\":\"Intel 386\",\"subsystem\":3,"
+    "\"binary_type\":\"Win32 Console\",\"magic\":267,\"section_alignment\":4096,\"file_alignment\":512,"
+    "\"base_of_code\":4096,\"directories\":[{\"index\":1,\"name\":\"Import Table\",\"size\":80},"
+    "{\"index\":2,\"name\":\"Resource Table\",\"size\":1128},{\"index\":5,\"name\":\"Base Reloc. Table\","
+    "\"size\":196},{\"index\":12,\"name\":\"Import Address Table\",\"size\":152}],\"dotnet\":false,"
+    "\"sections\":[{\"name\":\".text\",\"virtual_address\":4096,\"virtual_size\":6716,\"raw_offset\":1024,"
+    "\"raw_size\":7168},{\"name\":\".rdata\",\"virtual_address\":12288,\"virtual_size\":1520,\"raw_offset\":"
+    "8192,"
+    "\"raw_size\":1536},{\"name\":\".data\",\"virtual_address\":16384,\"virtual_size\":760,\"raw_offset\":"
+    "9728,"
+    "\"raw_size\":1024},{\"name\":\".bss\",\"virtual_address\":20480,\"virtual_size\":384,\"raw_offset\":0,"
+    "\"raw_size\":0}],\"overlaps\":[{\"section\":3,\"kind\":\"real\",\"bytes\":10752}],\"entry_rva\":4672,"
+    "\"code_dump\":\"558BEC6AFF6800204000681012400064A1000000005064892500000000"
+    "83EC58\",";
+
+const char kConsoleCsv[] =
+    "ok,,332,Intel 386,3,Win32 Console,267,4096,512,4096,4,1,false,4672,"
+    "558BEC6AFF6800204000681012400064A1000000005064892500000000"
+    "83EC58,";
+
+const char kCsvHeader[] =
+    "path,size,status,reason,machine,machine_name,subsystem,binary_type,magic,section_alignment,"
+    "file_alignment,base_of_code,sections,overlaps,dotnet,entry_rva,code_dump,signature\n";
+
+// A tree of a console image, a file that is no PE image and a nested one.
+void WriteTree(const TempDir& dir) {
+    fs::create_directories(dir.At("tree/sub"));
+    dir.Write("tree/console.exe", ConsoleImage());
+    dir.Write("tree/notes.txt", "hello");
+    dir.Write("tree/sub/copy.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+}
+
+TEST(ScanEndToEndTest, EachFormatOfATree) {
+    TempDir dir;
+    WriteTree(dir);
+    const std::string size = std::to_string(ConsoleImage().size());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } rows[] = {
+        {{"tree"},
+         "tree/console.exe: Example Compiler 6\n"
+         "tree/notes.txt: * Error: file too short to be a valid PE!\n"
+         "tree/sub/copy.exe: Example Compiler 6\n"},
+        {{"--json", "tree"},
+         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson +
+             "\"signature\":\"Example Compiler 6\"}\n"
+             "{\"path\":\"tree/notes.txt\",\"size\":5,\"status\":\"* Error: file too short to be a valid "
+             "PE!\"}\n"
+             "{\"path\":\"tree/sub/copy.exe\",\"size\":" +
+             size + "," + kConsoleJson + "\"signature\":\"Example Compiler 6\"}\n"},
+        {{"--csv", "tree"},
+         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv + "Example Compiler 6\n" +
+             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,\n" +
+             "tree/sub/copy.exe," + size + "," + kConsoleCsv + "Example Compiler 6\n"},
+        // Without a signature line that matches: null, an empty field, Unknow!.
+        {{"--json", "--signatures", "tree/notes.txt", "tree/console.exe"},
+         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson + "\"signature\":null}\n"},
+        {{"--csv", "--signatures=tree/notes.txt", "tree/console.exe"},
+         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv + "\n"},
+        {{"--signatures", "tree/notes.txt", "tree/console.exe"}, "tree/console.exe: Unknow!\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[0]);
+        for (const char* jobs : {"1", "4"}) {
+            std::vector<std::string> args = {"--jobs", jobs};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            const ToolRun run = RunTool(args, dir.path);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+}
+
+TEST(ScanEndToEndTest, RecordsComeInSortedPathOrderWhateverTheJobs) {
+    TempDir dir;
+    // Names whose order the system's listing does not give.
+    const char* names[] = {"b.exe", "a.exe", "Z.exe", "a-b/x.exe", "a/z.exe", "a/b/y.exe", "c/.hidden", "_"};
+    for (const char* name : names) {
+        fs::create_directories(fs::path(dir.At("t")) / fs::path(name).parent_path());
+        dir.Write(std::string("t/") + name, "MZ");
+    }
+    const std::string expected =
+        "t/Z.exe\nt/_\nt/a/b/y.exe\nt/a/z.exe\nt/a-b/x.exe\nt/a.exe\nt/b.exe\nt/c/.hidden\n";
+    for (const char* jobs : {"1", "3", "16"}) {
+        SCOPED_TRACE(jobs);
+        const ToolRun run = RunTool({"--jobs", jobs, "--quiet", "t"}, dir.path);
+        std::string paths;
+        for (std::size_t at = 0; at < run.out.size();) {
+            const std::size_t colon = run.out.find(": ", at);
+            const std::size_t end = run.out.find('\n', at);
+            paths += run.out.substr(at, colon - at) + "\n";
+            at = end + 1;
+        }
+        EXPECT_EQ(paths, expected);
+        EXPECT_EQ(run.status, 0);
+        // Unordered: the same records, in any order.
+        const ToolRun loose = RunTool({"--jobs", jobs, "--unordered", "--quiet", "t"}, dir.path);
+        std::vector<std::string> a = JsonLines(run.out), b = JsonLines(loose.out);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+    }
+    // Paths given on the command line are sorted too.
+    const ToolRun given = RunTool({"--quiet", "t/b.exe", "t/Z.exe", "t/a"}, dir.path);
+    EXPECT_EQ(given.out,
+              "t/Z.exe: * Error: file too short to be a valid PE!\n"
+              "t/a/b/y.exe: * Error: file too short to be a valid PE!\n"
+              "t/a/z.exe: * Error: file too short to be a valid PE!\n"
+              "t/b.exe: * Error: file too short to be a valid PE!\n");
+}
+
+TEST(ScanEndToEndTest, MissingPathsGiveARecordAndStatusOne) {
+    TempDir dir;
+    WriteTree(dir);
+    const ToolRun run = RunTool({"--quiet", "missing.exe", "tree/console.exe"}, dir.path);
+    // The reason is the system's own text.
+    const std::size_t open = run.out.find('(');
+    const std::size_t close = run.out.find(")\n");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    const std::string reason = run.out.substr(open + 1, close - open - 1);
+#ifdef _WIN32
+    EXPECT_FALSE(reason.empty());
+#else
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+#endif
+    EXPECT_EQ(run.out, "missing.exe: * Error: File not found! (" + reason +
+                           ")\n"
+                           "tree/console.exe: Example Compiler 6\n");
+    EXPECT_EQ(run.status, 1);
+    const ToolRun json = RunTool({"--json", "missing.exe"}, dir.path);
+    EXPECT_EQ(json.out,
+              "{\"path\":\"missing.exe\",\"size\":null,\"status\":\"* Error: File not found!\","
+              "\"reason\":\"" +
+                  reason + "\"}\n");
+    EXPECT_EQ(json.status, 1);
+}
+
+TEST(ScanEndToEndTest, SignatureFileChoice) {
+    TempDir dir;
+    WriteTree(dir);
+    dir.Write("other.sig", "Other, 55 8B EC 6A FF 68 00 20 40 00 68 10 12 40 00 64 A1 00\r\n");
+    // VEXA.SIG here by default; --signatures names another.
+    EXPECT_EQ(RunTool({"tree/console.exe"}, dir.path).out, "tree/console.exe: Example Compiler 6\n");
+    EXPECT_EQ(RunTool({"--signatures", "other.sig", "tree/console.exe"}, dir.path).out,
+              "tree/console.exe: Other\n");
+    // No VEXA.SIG here: a note, then the names of a run without signatures.
+    const ToolRun none = RunTool({"console.exe"}, dir.At("tree"));
+    EXPECT_EQ(none.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(none.err, "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(RunTool({"--quiet", "console.exe"}, dir.At("tree")).err, "");
+}
+
+TEST(ScanEndToEndTest, BadUsage) {
+    TempDir dir;
+    WriteTree(dir);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {{}, "no PATH given"},
+        {{"--jobs", "0", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"--jobs", "two", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"--jobs"}, "--jobs needs a value"},
+        {{"--json", "--csv", "tree"}, "--json and --csv exclude each other"},
+        {{"--signatures=", "tree"}, "--signatures needs a file name"},
+        {{"--colour", "tree"}, "unknown option --colour"},
+        {{"--quiet=yes", "tree"}, "unknown option --quiet=yes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.err);
+        const ToolRun run = RunTool(row.args, dir.path);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vexa-scan: " + row.err +
+                               "\nusage: vexa-scan [OPTIONS] PATH...\n       vexa-scan --help | --version\n");
+        EXPECT_EQ(run.status, 2);
+    }
+    const ToolRun unreadable = RunTool({"--signatures", "no-such.sig", "tree"}, dir.path);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(unreadable.err, "vexa-scan: cannot read the signature file no-such.sig\n");
+    EXPECT_EQ(unreadable.status, 2);
+    // "--" ends the options: a file may be named like one.
+    dir.Write("--json", "MZ");
+    EXPECT_EQ(RunTool({"--quiet", "--", "--json"}, dir.path).out,
+              "--json: * Error: file too short to be a valid PE!\n");
+    const ToolRun version = RunTool({"--version"}, dir.path);
+    EXPECT_EQ(version.out, "vexa-scan " VEXA_RELEASE "\n");
+    EXPECT_EQ(version.status, 0);
+}
+
+}  // namespace
+}  // namespace vexa_test

@@ -1,0 +1,207 @@
+// Hostile trees that only POSIX systems can set up: FIFOs, sockets, links
+// and their loops, folders and files without read permission, and names
+// with any byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "e2e_images.h"
+#include "json_value.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace vexa_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ScanPosixTest, FifosSocketsAndDevicesAreSkippedNeverOpened) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    // A FIFO that nobody writes to: opening it for reading would block.
+    ASSERT_EQ(mkfifo(dir.At("t/fifo.exe").c_str(), 0600), 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.At("t/sock.exe");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const ToolRun run = RunTool({"--signatures", "t/a.exe", "t", "/dev/null"}, dir.path);
+    close(fd);
+    EXPECT_EQ(run.out, "t/a.exe: Unknow!\n");
+    EXPECT_EQ(run.err,
+              "vexa-scan: /dev/null: skipped, a device\n"
+              "vexa-scan: t/fifo.exe: skipped, a FIFO\n"
+              "vexa-scan: t/sock.exe: skipped, a socket\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(RunTool({"--quiet", "--signatures", "t/a.exe", "t"}, dir.path).err, "");
+}
+
+TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
+    TempDir dir;
+    fs::create_directories(dir.At("t/d"));
+    dir.Write("t/d/a.exe", "MZ");
+    fs::create_symlink("d/a.exe", dir.At("t/link.exe"));
+    fs::create_symlink("..", dir.At("t/d/up"));    // a loop through a folder link
+    fs::create_symlink("self", dir.At("t/self"));  // a link to itself
+    fs::create_symlink("nowhere", dir.At("t/dangling"));
+    const ToolRun plain = RunTool({"t"}, dir.path);
+    EXPECT_EQ(plain.out, "t/d/a.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(plain.err,
+              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+              "vexa-scan: t/d/up: skipped, a symbolic link (--follow follows links)\n"
+              "vexa-scan: t/dangling: skipped, a symbolic link (--follow follows links)\n"
+              "vexa-scan: t/link.exe: skipped, a symbolic link (--follow follows links)\n"
+              "vexa-scan: t/self: skipped, a symbolic link (--follow follows links)\n");
+    EXPECT_EQ(plain.status, 0);
+
+    const ToolRun follow = RunTool({"--follow", "t"}, dir.path);
+    EXPECT_EQ(follow.out,
+              "t/d/a.exe: * Error: file too short to be a valid PE!\n"
+              "t/dangling: * Error: unable to open file! (No such file or directory)\n"
+              "t/link.exe: * Error: file too short to be a valid PE!\n"
+              "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n");
+    EXPECT_EQ(follow.err,
+              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+              "vexa-scan: t/d/up: skipped, a symbolic link loop\n");
+    EXPECT_EQ(follow.status, 1);
+
+    // A link named on the command line means its target.
+    EXPECT_EQ(RunTool({"--quiet", "t/link.exe"}, dir.path).out,
+              "t/link.exe: * Error: file too short to be a valid PE!\n");
+}
+
+TEST(ScanPosixTest, UnreadableFilesAndFolders) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    fs::create_directories(dir.At("t/closed"));
+    dir.Write("t/closed/inside.exe", "MZ");
+    dir.Write("t/locked.exe", ConsoleImage());
+    dir.Write("t/open.exe", "MZ");
+    chmod(dir.At("t/locked.exe").c_str(), 0);
+    chmod(dir.At("t/closed").c_str(), 0);
+    const ToolRun run = RunTool({"--quiet", "t"}, dir.path);
+    EXPECT_EQ(run.out,
+              "t/closed: * Error: unable to read folder! (Permission denied)\n"
+              "t/locked.exe: * Error: unable to open file! (Permission denied)\n"
+              "t/open.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(run.status, 1);
+    const ToolRun json = RunTool({"--quiet", "--json", "t/closed"}, dir.path);
+    EXPECT_EQ(json.out,
+              "{\"path\":\"t/closed\",\"size\":null,\"status\":\"* Error: unable to read folder!\","
+              "\"reason\":\"Permission denied\"}\n");
+    EXPECT_EQ(json.status, 1);
+}
+
+TEST(ScanPosixTest, NamesWithAnyByte) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    const std::string newline = "new\nline,\"q\".exe";
+    const std::string invalid = "bad\xff\xfe.exe";
+    const std::string control = std::string("c\x01\x1b", 3);
+    dir.Write("t/" + newline, "MZ");
+    dir.Write("t/" + invalid, "MZ");
+    dir.Write("t/" + control, "MZ");
+    const std::string failure = "* Error: file too short to be a valid PE!";
+    const ToolRun text = RunTool({"--quiet", "t"}, dir.path);
+    EXPECT_EQ(text.out, "t/bad\xff\xfe.exe: " + failure + "\nt/c\\x01\\x1B: " + failure +
+                            "\nt/new\\x0Aline,\"q\".exe: " + failure + "\n");
+    const ToolRun csv = RunTool({"--quiet", "--csv", "t"}, dir.path);
+    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
+              "t/bad\xff\xfe.exe,2," + failure + ",,,,,,,,,,,,,,,\n" + "t/" + control + ",2," + failure +
+                  ",,,,,,,,,,,,,,,\n\"t/new\nline,\"\"q\"\".exe\",2," + failure + ",,,,,,,,,,,,,,,\n");
+    const ToolRun json = RunTool({"--quiet", "--json", "t"}, dir.path);
+    const std::vector<std::string> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 3u);
+    const JsonValue bad = ParseJson(lines[0]);
+    EXPECT_EQ(bad["path"].text, "t/bad\xef\xbf\xbd\xef\xbf\xbd.exe");
+    EXPECT_EQ(bad["path_hex"].text, "742F626164FFFE2E657865");
+    const JsonValue controls = ParseJson(lines[1]);
+    EXPECT_EQ(controls["path"].text, "t/" + control);
+    EXPECT_FALSE(controls.Has("path_hex"));
+    EXPECT_EQ(ParseJson(lines[2])["path"].text, "t/" + newline);
+}
+
+TEST(ScanPosixTest, AClosedOutputPipeEndsTheRunQuietly) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    for (int i = 0; i < 3000; ++i) dir.Write("t/" + std::to_string(i) + ".exe", ConsoleImage());
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const ToolRun run =
+            RunTool({"--quiet", "--json", "--jobs", jobs, "t"}, dir.path, StdoutKind::PipeClosedEarly);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const ToolRun full = RunTool({"--quiet", "--jobs", jobs, "t"}, dir.path, StdoutKind::DevFull);
+        EXPECT_EQ(full.signal, 0);
+        EXPECT_EQ(full.err, "");
+    }
+}
+
+TEST(ScanPosixTest, SixtyFiveThousandSectionsInBoundedMemory) {
+    ImageLayout layout;
+    layout.NumberOfSections = 65535;
+    layout.file_length = 0x80 + 24 + 224 + 40 * 65535 + 100;
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    const std::string image = BuildImage(layout);
+    for (int i = 0; i < 8; ++i) dir.Write("t/" + std::to_string(i) + ".exe", image);
+    const ToolRun run = RunTool({"--quiet", "--json", "--jobs", "8", "t"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 8u);
+    for (const std::string& line : lines) EXPECT_EQ(ParseJson(line)["sections"].items.size(), 65535u);
+#ifndef VEXA_SANITIZED
+    EXPECT_GT(run.max_rss_kb, 0);
+    EXPECT_LT(run.max_rss_kb, 128 * 1024);
+#endif
+}
+
+TEST(ScanPosixTest, FilesThatShrinkAndGrowWhileRead) {
+    // One image under many names (hard links), cut to its first 200h bytes
+    // and written whole again, over and over, while the scan reads it: every
+    // record is whole and tells one of the states the file went through.
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    const std::string image = ConsoleImage();
+    const std::string path = dir.Write("t/0.exe", image);
+    for (int i = 1; i < 400; ++i) fs::create_hard_link(path, dir.At("t/" + std::to_string(i) + ".exe"));
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        while (fd >= 0 && !done) {
+            if (ftruncate(fd, 0x200) != 0) break;
+            if (pwrite(fd, image.data(), image.size(), 0) != static_cast<ssize_t>(image.size())) break;
+        }
+        if (fd >= 0) close(fd);
+    });
+    const ToolRun run =
+        RunTool({"--quiet", "--json", "--jobs", "8", "--signatures", "t/0.exe", "t"}, dir.path);
+    done = true;
+    changer.join();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.signal, 0);
+    const std::vector<std::string> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 400u);
+    for (const std::string& line : lines) {
+        const JsonValue record = ParseJson(line);
+        ASSERT_EQ(record.kind, JsonValue::Kind::Object) << line;
+        EXPECT_EQ(record["status"].text, "ok") << line;  // the PE header lies in the first 200h bytes
+        EXPECT_EQ(record["sections"].items.size(), 4u);
+        EXPECT_EQ(record["code_dump"].text.size(), 64u);
+    }
+}
+
+}  // namespace
+}  // namespace vexa_test

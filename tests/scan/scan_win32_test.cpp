@@ -1,0 +1,64 @@
+// Trees that only Windows sets up this way: names in UTF-16 that the
+// ANSI code page cannot hold, and paths longer than MAX_PATH, which the
+// scanner reaches through \\?\ paths and writes as UTF-8.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_images.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace vexa_test {
+namespace {
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// \\?\ and the absolute path with backslashes.
+std::wstring Long(const std::wstring& path) {
+    std::wstring full = path;
+    for (wchar_t& ch : full) {
+        if (ch == L'/') ch = L'\\';
+    }
+    return L"\\\\?\\" + full;
+}
+
+bool WriteWide(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+TEST(ScanWin32Test, Utf16NamesAndLongPathsComeOutAsUtf8) {
+    TempDir dir;
+    const std::wstring root = Wide(dir.path) + L"\\t";
+    ASSERT_TRUE(CreateDirectoryW(Long(root).c_str(), nullptr));
+    // "café €" and a Greek name: no single-byte code page holds both.
+    const std::wstring name = L"caf\u00e9 \u20ac \u03b1\u03b2.exe";
+    ASSERT_TRUE(WriteWide(root + L"\\" + name, ConsoleImage()));
+    // Four folders of 80 characters: the file's path passes 260 characters.
+    std::wstring deep = root;
+    std::string deep_utf8 = "t";
+    for (int i = 0; i < 4; ++i) {
+        const std::string part = "d" + std::to_string(i) + std::string(79, 'x');
+        deep += L"\\" + Wide(part);
+        deep_utf8 += "/" + part;
+        ASSERT_TRUE(CreateDirectoryW(Long(deep).c_str(), nullptr));
+    }
+    ASSERT_GT(deep.size(), 260u);
+    ASSERT_TRUE(WriteWide(deep + L"\\deep.exe", "MZ"));
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+
+    const ToolRun run = RunTool({"--quiet", "t"}, dir.path);
+    EXPECT_EQ(run.out, "t/caf\xc3\xa9 \xe2\x82\xac \xce\xb1\xce\xb2.exe: Example Compiler 6\n" + deep_utf8 +
+                           "/deep.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace vexa_test
