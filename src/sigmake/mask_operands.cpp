@@ -197,15 +197,18 @@ std::size_t FillUnitAt(csh handle, DecodeMode mode, const CodeDump& bytes, std::
 }
 
 // The position in the dump that a direct jump goes to, or -1 for a return
-// or an indirect jump. Decoding counts addresses from the dump's start.
+// (whose immediate is a stack size) or an indirect jump. Decoding counts
+// addresses from the dump's start.
 std::int64_t JumpTarget(DecodeMode mode, const cs_insn& insn) {
     if (mode == DecodeMode::Arm64) {
         const cs_arm64& arm64 = insn.detail->arm64;
-        if (arm64.op_count == 1 && arm64.operands[0].type == ARM64_OP_IMM) return arm64.operands[0].imm;
+        if (insn.id == ARM64_INS_B && arm64.op_count == 1 && arm64.operands[0].type == ARM64_OP_IMM)
+            return arm64.operands[0].imm;
         return -1;
     }
     const cs_x86& x86 = insn.detail->x86;
-    if (x86.op_count == 1 && x86.operands[0].type == X86_OP_IMM) return x86.operands[0].imm;
+    if (insn.id == X86_INS_JMP && x86.op_count == 1 && x86.operands[0].type == X86_OP_IMM)
+        return x86.operands[0].imm;
     return -1;
 }
 

@@ -74,6 +74,15 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
     };
     EXPECT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
+    // Without fill after the return, the builds that run on are decoded on
+    // into their next function, and merge whole into the one that ends.
+    const std::vector<MaskedCode> packed = {
+        Masked("83 EC 1C E8 00 10 00 00 83 C4 1C C3"),
+        Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 B8 01 00 00 00 C3 55 89 E5 83 EC 18 8B 45 08 89 04 24"),
+        Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 00 00"),
+    };
+    EXPECT_EQ(FileText(DeriveLines("Tool", packed, kDefaultMinFixed)),
+              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
 }
 
 TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {

@@ -241,6 +241,12 @@ TEST(MaskOperandsTest, FillAfterAJumpIsKeptUpToTheNextSixteenByteBoundary) {
         {"REX.B 90h is an exchange, no fill", 0x8664, 0x1000, "C3 41 90 C3", "C3 | 41 90 | C3"},
         {"a call is followed by its routine", 0x14C, 0x1000, "E8 00 10 00 00 90 90 C3",
          "E8 ?? ?? ?? ?? | 90 | 90 | C3"},
+        {"a return's stack size is no jump target", 0x14C, 0x1000, "C2 0C 00 90 90 90 55 8B EC",
+         "C2 0C 00 | 90 | 90 | 90"},
+        {"a jump to just after its fill leaves the routine", 0x14C, 0x1000, "EB 02 90 90 55 8B EC",
+         "EB ?? | 90 | 90"},
+        {"a jump back into the routine leaves it here", 0x14C, 0x1000, "90 90 EB FC 90 90 55 8B EC",
+         "90 | 90 | EB ?? | 90 | 90"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskAt(c.machine, c.entry_rva, c.code), c.mask) << c.what;
 }
