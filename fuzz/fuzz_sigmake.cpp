@@ -65,7 +65,10 @@ void CheckLines(const std::vector<vexa::DerivedLine>& lines, const std::vector<v
                 "every token is fixed, an operand or a disagreement");
         Require(tokens == 0 || line.code.kind[tokens - 1] == vexa::TokenKind::Fixed,
                 "a line ends in a fixed byte");
-        Require(line.kept == (fixed >= min_fixed && fixed > 0), "a line is kept exactly when fixed enough");
+        Require(line.kept == (vexa::LineWeight(line.code) >= min_fixed && fixed > 0),
+                "a line is kept exactly when fixed enough");
+        Require(vexa::LineWeight(line.code) >= fixed,
+                "the operands of a whole routine only add to its weight");
         for (const std::size_t member : line.members) {
             Require(member < samples.size() && !seen[member], "every sample is in one cluster");
             seen[member] = true;

@@ -2,21 +2,22 @@
 #Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the
 #layout and for bytes that differ between the samples
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
-MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90 83 EC 1C 8B 44 24 20 89 04 24 E8
+MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program (variant 2), 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 83 C4 0C E9 ?? ?? ?? ?? 90 90 90 90 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
-MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90 C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
+MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
-MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8
+MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 2), 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9 ?? ?? ?? ?? 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 19 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
-.NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 70 ?? 19 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+.NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 3 samples
 .NET assembly - 64-bit, 48 A1 ?? ?? ?? ?? ?? ?? ?? ?? FF E0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 3 samples
@@ -30,10 +31,7 @@ NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04
 #from makensis, Target amd64-unicode, every compressor, plain and solid: 6 samples
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
-Go - 32-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 8B 4C 24 04 83 EC 28 89 5C 24 1C 89 6C 24 10
-Go - 32-bit program (variant 2), E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC 83 EC 28 89 5C 24 1C 89 6C 24 10 89 74 24 14
-#from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
-Go - 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC CC
+Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
 UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
@@ -73,13 +71,14 @@ GRUB EFI image - ARM, 10 C0 9F E5 00 00 8C E5 0C C0 9F E5 00 10 8C E5 08 C0 9F E
 #from Debian ipxe: 1 samples
 iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 17 samples
+#check: allow few-fixed: the entry routine is a call and a jump, and no other family's entry starts so
 Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
 Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
 #from the Node.js addons of npm packages: 21 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 9 samples
-Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9
+Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
 #from the Node.js addons of npm packages: 26 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
@@ -91,11 +90,10 @@ Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF 
 Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 ?? 03 01 2A ?? 06 00 71 F5 03 00 AA
 Microsoft Visual C++ run-time - ARM64 DLL (variant 2), F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F3 03 01 2A 7F 06 00 71 F4 03 00 AA F5 03 02 AA
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
-Wine built-in - 64-bit DLL, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
+Wine built-in - 64-bit module, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
 Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
 #from Debian wine: the program modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 52 samples
 Wine built-in - 64-bit program, 57 56 53 48 83 EC 20 B9 01 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 8B 30
-Wine built-in - 64-bit module (variant 2), 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90 53 48 83 EC 20 FF 15 ?? ?? ?? ?? BA 01 00 00 00
 #from Debian wine: the DLL modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 272 samples
 Wine built-in - 32-bit module, 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 51 83 EC 14 8B 01 8B 51 04 8B 49 08 89 54 24 04
 Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 53 51 83 EC 10 83 79 04 01 8B 19 74 ?? 8D 65 F8

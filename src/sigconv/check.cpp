@@ -66,6 +66,12 @@ Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line, std::string_view 
     return shape;
 }
 
+std::size_t FixedCount(const Shape& shape) {
+    std::size_t fixed = 0;
+    for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
+    return fixed;
+}
+
 std::string FixedKey(const Shape& shape) {
     // The positions as four bytes, then the fixed bytes in order.
     std::string key;
@@ -131,13 +137,60 @@ void AddShape(ShadowIndex& index, const Shape& shape) {
     }
 }
 
+void Report(FileCheck& check, Finding finding) {
+    if (check.sink) {
+        check.sink(finding);
+    } else {
+        check.findings.push_back(std::move(finding));
+    }
+}
+
 void Add(FileCheck& check, std::uint64_t line, bool error, std::string text) {
     (error ? check.errors : check.warnings) += 1;
-    if (check.sink) {
-        check.sink(Finding{line, error, std::move(text)});
-    } else {
-        check.findings.push_back(Finding{line, error, std::move(text)});
+    Report(check, Finding{line, error, false, std::move(text)});
+}
+
+void AddNote(FileCheck& check, std::uint64_t line, std::string text) {
+    check.allowed += 1;
+    Report(check, Finding{line, false, true, std::move(text)});
+}
+
+// A "#check:" directive waiting for the line after it: its line, and the
+// reason when it allows that line's few fixed bytes (empty when it is
+// malformed, which has been said).
+struct Directive {
+    std::uint64_t line = 0;
+    std::string reason;
+};
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// Reads a directive line; a malformed one gets its warning and allows
+// nothing.
+Directive ReadDirective(FileCheck& check, std::uint64_t line, std::string_view text) {
+    Directive directive;
+    directive.line = line;
+    const std::string_view rest = TrimSpaces(text.substr(kCheckDirective.size()));
+    if (!StartsWith(rest, kAllowFewFixed)) {
+        Add(check, line, false,
+            "unknown #check directive " + Shown(rest) +
+                ": the one known is \"#check: allow few-fixed: " + "REASON\"");
+        return directive;
     }
+    const std::string_view reason = TrimSpaces(rest.substr(kAllowFewFixed.size()));
+    if (reason.empty()) {
+        Add(check, line, false, "the #check directive gives no reason: it allows nothing");
+        return directive;
+    }
+    directive.reason = std::string(reason);
+    return directive;
+}
+
+// Says that a directive found no line to allow.
+void UnusedDirective(FileCheck& check, const Directive& directive, const std::string& why) {
+    Add(check, directive.line, false, "the #check directive allows nothing: " + why);
 }
 
 std::size_t HexRun(std::string_view token) {
@@ -180,12 +233,26 @@ void CheckTokens(FileCheck& check, std::uint64_t line, std::string_view list) {
     }
 }
 
+// `directive`, when set, is the directive on the line before, for this one.
 void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::string_view text,
-               bool one_line_file) {
+               bool one_line_file, const Directive* directive) {
     const std::optional<SignatureLine> parsed = ParseSignatureLine(text);
-    if (!parsed) return;  // empty or a comment
+    if (!parsed) {  // empty or a comment
+        if (directive != nullptr) {
+            UnusedDirective(check, *directive,
+                            "line " + std::to_string(line) + ", just after it, is no signature line");
+        }
+        return;
+    }
     check.signatures += 1;
     if (one_line_file) return;  // the error on the whole file says it all
+    const std::size_t fixed = FixedCount(ShapeOf(*parsed, line, {}));
+    const bool few = fixed > 0 && fixed < kCheckMinFixed;
+    if (directive != nullptr && !few && !directive->reason.empty()) {
+        UnusedDirective(check, *directive,
+                        "line " + std::to_string(line) + " has " + std::to_string(fixed) +
+                            (fixed == 1 ? " fixed byte" : " fixed bytes"));
+    }
     if (text.find('\n') != std::string_view::npos) {
         Add(check, line, true, "a lone LF (0Ah) ends no line: the text after it belongs to this line");
     }
@@ -216,12 +283,15 @@ void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::st
                 std::to_string(parsed->TokenCount - kCodeDumpSize) + " past 32 count without being compared");
     }
     const Shape shape = ShapeOf(*parsed, line, name);
-    std::size_t fixed = 0;
-    for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
     if (fixed == 0) {
         Add(check, line, false,
             "only wildcards: it scores " + std::to_string(parsed->TokenCount) + " for any code");
-    } else if (fixed < kCheckMinFixed) {
+    } else if (few && directive != nullptr && !directive->reason.empty()) {
+        AddNote(check, line,
+                "only " + std::to_string(fixed) + (fixed == 1 ? " fixed byte" : " fixed bytes") +
+                    ", allowed by line " + std::to_string(directive->line) + ": " +
+                    Shown(directive->reason, 200));
+    } else if (few) {
         Add(check, line, false,
             "only " + std::to_string(fixed) + (fixed == 1 ? " fixed byte" : " fixed bytes") +
                 ": it claims unrelated files");
@@ -255,14 +325,20 @@ void CheckSignatureFile(std::string_view data, FileCheck& check) {
     ShadowIndex index;
     std::size_t pos = 0;
     std::uint64_t line = 0;
+    Directive directive;
+    bool pending = false;  // a directive on the line before
     while (pos < read.size()) {
         std::size_t end = read.find('\r', pos);
         if (end == std::string_view::npos) end = read.size();
         ++line;
-        CheckLine(check, index, line, read.substr(pos, end - pos), one_line_file);
+        const std::string_view text = read.substr(pos, end - pos);
+        CheckLine(check, index, line, text, one_line_file, pending ? &directive : nullptr);
+        pending = !one_line_file && StartsWith(TrimSpaces(text), kCheckDirective);
+        if (pending) directive = ReadDirective(check, line, TrimSpaces(text));
         pos = end + 1;
         if (pos < read.size() && read[pos] == '\n') ++pos;
     }
+    if (pending) UnusedDirective(check, directive, "no line follows it");
     check.lines = line;
     if (ctrl_z != std::string_view::npos && ctrl_z + 1 < data.size()) {
         // The 1Ah stands on the line being read, or starts the next one.
@@ -277,7 +353,10 @@ void CheckSignatureFile(std::string_view data, FileCheck& check) {
 
 std::string FindingLine(const Finding& finding, std::string_view file) {
     return std::string(file) + ":" + std::to_string(finding.line) +
-           (finding.error ? ": error: " : ": warning: ") + finding.text + "\n";
+           (finding.error  ? ": error: "
+            : finding.note ? ": note: "
+                           : ": warning: ") +
+           finding.text + "\n";
 }
 
 std::string CheckReport(const FileCheck& check, std::string_view file) {
@@ -290,7 +369,11 @@ std::string CheckSummary(const FileCheck& check) {
     return std::to_string(check.lines) + (check.lines == 1 ? " line, " : " lines, ") +
            std::to_string(check.signatures) + (check.signatures == 1 ? " signature, " : " signatures, ") +
            std::to_string(check.errors) + (check.errors == 1 ? " error, " : " errors, ") +
-           std::to_string(check.warnings) + (check.warnings == 1 ? " warning\n" : " warnings\n");
+           std::to_string(check.warnings) + (check.warnings == 1 ? " warning" : " warnings") +
+           (check.allowed == 0   ? ""
+            : check.allowed == 1 ? ", 1 allowed by a #check directive"
+                                 : ", " + std::to_string(check.allowed) + " allowed by #check directives") +
+           "\n";
 }
 
 }  // namespace vexa

@@ -33,6 +33,11 @@ constexpr const char* kHelp =
     "too. For that last test a line is compared with every earlier line of exactly\n"
     "the same fixed bytes, and with the 32 latest earlier lines whose first fixed\n"
     "byte it shares (same position, same value), for each of its fixed bytes.\n"
+    "A comment line \"#check: allow few-fixed: REASON\" just before a line that is\n"
+    "short on purpose allows that line's few fixed bytes: instead of the warning,\n"
+    "a note gives the reason, and the summary counts the lines allowed. A directive\n"
+    "that is malformed or allows nothing (no signature line just after it, or one\n"
+    "of 8 or more fixed bytes) gets a warning. vexa reads it as a comment.\n"
     "Exit status: 1 when there is an error, 0 otherwise, 2 for bad usage or a file\n"
     "that cannot be read.\n";
 

@@ -5,7 +5,9 @@
 // clusters whose merge keeps the most fixed bytes are merged, again and
 // again, as long as the merge keeps at least the minimum of fixed bytes and
 // either half of the fixed bytes of the more specific of the two, or all of
-// those of the more general one. Merging two different start-up routines
+// those of the more general one. Fixed bytes are counted as the minimum
+// counts them (LineWeight): for a routine held whole up to the jump that
+// leaves it, its operands count too. Merging two different start-up routines
 // would throw most of them away; a routine whose line runs on in some
 // builds (into whatever function the linker put next) merges whole into the
 // line of the others. Items are ordered by their code before anything
@@ -22,7 +24,7 @@ namespace {
 struct Cluster {
     MaskedCode code;
     std::vector<std::size_t> members;
-    std::size_t fixed = 0;
+    std::size_t weight = 0;
     bool alive = true;
 };
 
@@ -35,12 +37,12 @@ struct Partner {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-auto OrderKey(const MaskedCode& code) { return std::tie(code.length, code.starts, code.kind, code.bytes); }
+auto OrderKey(const MaskedCode& code) {
+    return std::tie(code.length, code.exit_end, code.starts, code.kind, code.bytes);
+}
 
 bool CodeLess(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) < OrderKey(b); }
 bool CodeEqual(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) == OrderKey(b); }
-
-std::size_t FixedCount(const MaskedCode& code) { return CountOfKind(code, TokenKind::Fixed); }
 
 struct Clustering {
     std::vector<Cluster> clusters;
@@ -55,8 +57,8 @@ bool WorthMerging(std::size_t merged, std::size_t a, std::size_t b, std::size_t 
 // The merged score of clusters r and c when worth merging, else 0.
 std::size_t MergeScore(const Clustering& state, std::size_t r, std::size_t c) {
     const std::vector<Cluster>& clusters = state.clusters;
-    const std::size_t merged = FixedCount(MergeCode(clusters[r].code, clusters[c].code));
-    return WorthMerging(merged, clusters[r].fixed, clusters[c].fixed, state.min_fixed) ? merged : 0;
+    const std::size_t merged = LineWeight(MergeCode(clusters[r].code, clusters[c].code));
+    return WorthMerging(merged, clusters[r].weight, clusters[c].weight, state.min_fixed) ? merged : 0;
 }
 
 bool Better(std::size_t score, std::size_t partner, const Partner& than) {
@@ -82,7 +84,7 @@ std::vector<Cluster> DistinctItems(const std::vector<MaskedCode>& samples) {
     std::vector<Cluster> items;
     for (const std::size_t i : order) {
         if (items.empty() || !CodeEqual(items.back().code, samples[i])) {
-            items.push_back(Cluster{samples[i], {}, FixedCount(samples[i]), true});
+            items.push_back(Cluster{samples[i], {}, LineWeight(samples[i]), true});
         }
         items.back().members.push_back(i);
     }
@@ -108,7 +110,7 @@ void MergeClusters(Clustering& state) {
         }
         if (a == kNone) return;
         clusters[a].code = MergeCode(clusters[a].code, clusters[b].code);
-        clusters[a].fixed = FixedCount(clusters[a].code);
+        clusters[a].weight = LineWeight(clusters[a].code);
         clusters[a].members.insert(clusters[a].members.end(), clusters[b].members.begin(),
                                    clusters[b].members.end());
         std::sort(clusters[a].members.begin(), clusters[a].members.end());
@@ -139,7 +141,7 @@ std::vector<DerivedLine> DeriveLines(std::string_view name, const std::vector<Ma
         DerivedLine line;
         line.code = cluster.code;
         line.members = std::move(cluster.members);
-        line.kept = cluster.fixed >= min_fixed && cluster.fixed > 0;
+        line.kept = cluster.weight >= min_fixed && CountOfKind(cluster.code, TokenKind::Fixed) > 0;
         lines.push_back(std::move(line));
     }
     // The largest cluster first; equal sizes by their tokens, then by the

@@ -147,6 +147,113 @@ bool LeavesRoutine(DecodeMode mode, const cs_insn& insn, std::uint32_t word) {
     return false;
 }
 
+// The fill forms that GNU as puts between 32-bit functions besides NOPs:
+// instructions that move a register onto itself.
+struct FillForm {
+    std::uint8_t size;
+    std::uint8_t bytes[7];
+};
+constexpr FillForm kX86SelfMoves[] = {
+    {2, {0x89, 0xF6}},                                // mov esi, esi
+    {3, {0x8D, 0x76, 0x00}},                          // lea esi, [esi+0]
+    {4, {0x8D, 0x74, 0x26, 0x00}},                    // lea esi, [esi+eiz+0]
+    {6, {0x8D, 0xB6, 0x00, 0x00, 0x00, 0x00}},        // lea esi, [esi+0], 32-bit displacement
+    {7, {0x8D, 0xB4, 0x26, 0x00, 0x00, 0x00, 0x00}},  // lea esi, [esi+eiz+0], 32-bit displacement
+    {7, {0x8D, 0xBC, 0x27, 0x00, 0x00, 0x00, 0x00}},  // lea edi, [edi+eiz+0], 32-bit displacement
+};
+
+std::size_t SelfMoveAt(const CodeDump& bytes, std::size_t at, std::size_t available) {
+    for (const FillForm& form : kX86SelfMoves) {
+        if (at + form.size > available) continue;
+        std::size_t k = 0;
+        while (k < form.size && bytes[at + k] == form.bytes[k]) ++k;
+        if (k == form.size) return form.size;
+    }
+    return 0;
+}
+
+// The size of the fill unit at `at`, or 0 when the bytes there are no
+// fill: what linkers and assemblers put between functions to align the
+// next one. ARM64: zero words and NOP. x86: the one-byte fills CCh
+// (INT3), 00h and 90h, the NOPs of every length (0F 1F /0 with its
+// prefixes, 66 90), and GNU as's register moves onto themselves.
+std::size_t FillUnitAt(csh handle, DecodeMode mode, const CodeDump& bytes, std::size_t at,
+                       std::size_t available, cs_insn* insn) {
+    if (at >= available) return 0;
+    if (mode == DecodeMode::Arm64) {
+        if (at + 4 > available) return 0;
+        const std::uint32_t word = LoadU32Le(bytes.data(), at);
+        return word == 0 || word == 0xD503201Fu ? 4 : 0;
+    }
+    if (bytes[at] == 0xCC || bytes[at] == 0x00 || bytes[at] == 0x90) return 1;
+    if (mode == DecodeMode::X86) {
+        if (const std::size_t size = SelfMoveAt(bytes, at, available)) return size;
+    }
+    const std::uint8_t* next = bytes.data() + at;
+    std::size_t left = available - at;
+    std::uint64_t address = at;
+    if (!cs_disasm_iter(handle, &next, &left, &address, insn)) return 0;
+    return insn->id == X86_INS_NOP ? insn->size : 0;
+}
+
+// The position in the dump that a direct jump goes to, or -1 for a return
+// (whose immediate is a stack size) or an indirect jump. Decoding counts
+// addresses from the dump's start.
+std::int64_t JumpTarget(DecodeMode mode, const cs_insn& insn) {
+    if (mode == DecodeMode::Arm64) {
+        const cs_arm64& arm64 = insn.detail->arm64;
+        if (insn.id == ARM64_INS_B && arm64.op_count == 1 && arm64.operands[0].type == ARM64_OP_IMM)
+            return arm64.operands[0].imm;
+        return -1;
+    }
+    const cs_x86& x86 = insn.detail->x86;
+    if (insn.id == X86_INS_JMP && x86.op_count == 1 && x86.operands[0].type == X86_OP_IMM)
+        return x86.operands[0].imm;
+    return -1;
+}
+
+// A jump forward over its fill, to past the code right after the fill and
+// less than 128 bytes on, enters a loop of the same routine in its middle
+// (as a packer's unpacking loop is entered): the fill aligns the routine's
+// own loop, and the routine goes on after it.
+constexpr std::int64_t kNearJump = 128;
+
+// Ends the code after a jump or return at `exit_end` and the fill after it,
+// one unit per fill instruction, compared as it stands. The fill is kept
+// up to the next fill boundary of the address; with `past_code`, fill that
+// runs on to the end of the code is the section's tail, not the way to
+// another function, and is kept whole, as the bytes after it follow. False
+// when the routine goes on: after a jump into its own loop, and when no
+// fill follows the jump unless `end_at_jump`.
+bool EndAtExit(csh handle, DecodeMode mode, const Sample& sample, const MaskRules& rules,
+               std::size_t available, cs_insn* insn, MaskedCode& code) {
+    const std::size_t exit_end = code.length;
+    const std::int64_t target = JumpTarget(mode, *insn);
+    std::size_t fill_end = exit_end;
+    while (const std::size_t unit = FillUnitAt(handle, mode, code.bytes, fill_end, available, insn)) {
+        code.starts[fill_end] = static_cast<std::uint8_t>(unit);
+        fill_end += unit;
+    }
+    const auto end = static_cast<std::int64_t>(exit_end);
+    const bool own_loop = target > static_cast<std::int64_t>(fill_end) && target < end + kNearJump;
+    if (own_loop || (fill_end == exit_end && !rules.end_at_jump)) {
+        // Decoding goes on over the fill by its own boundaries.
+        for (std::size_t k = exit_end; k < fill_end; ++k) code.starts[k] = 0;
+        return false;
+    }
+    code.exit_end = exit_end;
+    if (rules.past_code && fill_end == available) {
+        code.length = available;
+        return true;
+    }
+    const std::uint32_t at = sample.entry_rva + static_cast<std::uint32_t>(exit_end);
+    const std::size_t boundary = exit_end + (kFillBoundary - at % kFillBoundary) % kFillBoundary;
+    std::size_t kept = exit_end;
+    while (kept < fill_end && kept + code.starts[kept] <= boundary) kept += code.starts[kept];
+    code.length = kept;
+    return true;
+}
+
 // Wildcard positions and what lies past the usable part play no role in a
 // line: they are set to 0 and Fixed, so that codes of equal meaning are
 // equal byte for byte.
@@ -214,11 +321,10 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
     std::size_t left = available;
     std::uint64_t address = 0;
     std::uint32_t page_registers = 0;
-    bool left_routine = false;
+    bool exited = false;
     // The iterator decodes only whole instructions within `left`, so an
     // instruction that the code's end cuts is never taken.
-    while (insn != nullptr && left > 0 && !left_routine &&
-           cs_disasm_iter(handle, &next, &left, &address, insn)) {
+    while (insn != nullptr && left > 0 && !exited && cs_disasm_iter(handle, &next, &left, &address, insn)) {
         const std::size_t at = code.length;
         code.starts[at] = static_cast<std::uint8_t>(insn->size);
         const std::uint32_t word = insn->size == 4 ? LoadU32Le(code.bytes.data(), at) : 0;
@@ -228,12 +334,13 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
             MaskX86Instruction(sample, *insn, at, code);
         }
         code.length += insn->size;
-        left_routine = rules.end_at_jump && LeavesRoutine(mode, *insn, word);
+        if (LeavesRoutine(mode, *insn, word))
+            exited = EndAtExit(handle, mode, sample, rules, available, insn, code);
     }
     if (insn != nullptr) cs_free(insn, 1);
     cs_close(&handle);
     // Only when all of the code was decoded do the bytes after it follow on.
-    if (rules.past_code && !left_routine && code.length == available) AppendPastCode(code);
+    if (rules.past_code && code.length == available) AppendPastCode(code);
     Normalize(code);
     return code;
 }
@@ -257,6 +364,9 @@ MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b) {
         p = end;
     }
     merged.length = p;
+    // Still the routine whole when both end at the same jump and the merge
+    // reaches it.
+    if (a.exit_end != 0 && a.exit_end == b.exit_end && p >= a.exit_end) merged.exit_end = a.exit_end;
     Normalize(merged);
     return merged;
 }
@@ -265,6 +375,15 @@ std::size_t TokenCount(const MaskedCode& code) {
     std::size_t count = code.length;
     while (count > 0 && code.kind[count - 1] != TokenKind::Fixed) --count;
     return count;
+}
+
+std::size_t LineWeight(const MaskedCode& code) {
+    if (code.exit_end == 0) return CountOfKind(code, TokenKind::Fixed);
+    const std::size_t tokens = TokenCount(code);
+    const std::size_t end = tokens > code.exit_end ? tokens : code.exit_end;
+    std::size_t weight = 0;
+    for (std::size_t k = 0; k < end; ++k) weight += code.kind[k] != TokenKind::Disagree ? 1u : 0u;
+    return weight;
 }
 
 std::size_t CountOfKind(const MaskedCode& code, TokenKind kind) {

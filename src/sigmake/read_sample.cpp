@@ -73,6 +73,7 @@ bool ReadSample(const std::string& path, Sample& sample, std::string& failure, S
     sample.machine = Machine(pe);
     sample.image_base = ImageBase(pe);
     sample.size_of_image = SizeOfImage(pe);
+    sample.entry_rva = AddressOfEntryPoint(pe);
     sample.code_length = CodeLength(image, pe, table);
     sample.code = ReadCodeDump(image, pe, table);
     CloseImage(image);

@@ -22,6 +22,27 @@ TEST(SignatureFileTest, FoundOnlyAsAPlainFileNamedExactly) {
     ExpectFinalLines(cases);
 }
 
+TEST(SignatureFileTest, CheckDirectivesAreCommentsToTheTool) {
+    // The directive's reason holds what would be the best line of all, were
+    // it read as a signature line; the report is the same byte for byte.
+    const std::string plain = ConsoleSignatures() + "Short, 55 8B\r\n";
+    const std::string directed =
+        "#check: allow few-fixed: any, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 "
+        "A1 00 00 00 00 50\r\n" +
+        ConsoleSignatures() + "  #check: allow few-fixed: short on purpose\r\nShort, 55 8B\r\n";
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", plain);
+    const ToolRun before = RunTool({"console.exe"}, dir.path);
+    dir.Write("VEXA.SIG", directed);
+    const ToolRun after = RunTool({"console.exe"}, dir.path);
+    EXPECT_EQ(before.status, 0);
+    EXPECT_EQ(LastLine(before.out), "Comp/Enc/Pack  : Example Compiler 6");
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.err, before.err);
+}
+
 TEST(SignatureFileTest, ImageNamedByItsSignatureFileIsNotConfused) {
     // The image itself may be named VEXA.SIG: it is then read both ways.
     TempDir dir;

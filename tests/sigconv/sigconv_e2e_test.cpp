@@ -29,6 +29,7 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
     TempDir dir;
     dir.Write("good.sig", "#fine\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
     dir.Write("warned.sig", "Mine, 55 8B EC\r\n");
+    dir.Write("allowed.sig", "#check: allow few-fixed: a call and a jump\r\nShort, E8 ?? ?? ?? ?? E9\r\n");
     const struct {
         std::vector<std::string> args;
         int status;
@@ -40,6 +41,11 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
          0,
          "warned.sig:1: warning: only 3 fixed bytes: it claims unrelated files\n1 line, 1 signature, 0 "
          "errors, 1 warning\n",
+         ""},
+        {{"--check", "allowed.sig"},
+         0,
+         "allowed.sig:2: note: only 2 fixed bytes, allowed by line 1: \"a call and a jump\"\n2 lines, 1 "
+         "signature, 0 errors, 0 warnings, 1 allowed by a #check directive\n",
          ""},
         {{"--check", "-"},
          0,
@@ -82,6 +88,7 @@ TEST(SigconvEndToEndTest, ConversionCommandLine) {
     const vexa_test::ToolRun help = RunTool({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("at CR and at CR LF, never at a lone LF"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"#check: allow few-fixed: REASON\""), std::string::npos) << help.out;
 }
 
 }  // namespace

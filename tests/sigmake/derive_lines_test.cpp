@@ -74,6 +74,15 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
     };
     EXPECT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
+    // Without fill after the return, the builds that run on are decoded on
+    // into their next function, and merge whole into the one that ends.
+    const std::vector<MaskedCode> packed = {
+        Masked("83 EC 1C E8 00 10 00 00 83 C4 1C C3"),
+        Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 B8 01 00 00 00 C3 55 89 E5 83 EC 18 8B 45 08 89 04 24"),
+        Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 00 00"),
+    };
+    EXPECT_EQ(FileText(DeriveLines("Tool", packed, kDefaultMinFixed)),
+              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
 }
 
 TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
@@ -126,6 +135,70 @@ TEST(DeriveLinesTest, EveryLineMatchesEachOfItsSamples) {
             EXPECT_EQ(MatchCount(*parsed, pattern, code), TokenCount(line.code))
                 << text << " / " << hex[member];
         }
+    }
+}
+
+// One sample of an image of `machine` whose entry point lies at `rva`.
+struct Placed {
+    std::uint32_t rva;
+    std::string code;
+};
+
+std::string Cc(int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += " CC";
+    return text;
+}
+
+TEST(DeriveLinesTest, FillAndTheNextFunctionWhereverAlignmentPutsThem) {
+    const struct {
+        const char* what;
+        std::uint16_t machine;
+        MaskRules rules;
+        std::vector<Placed> samples;
+        const char* lines;
+    } cases[] = {
+        {"the next function 32 bytes on in one build, 16 in another, 48 in a third",
+         0x8664,
+         {},
+         {{0x61A80, "E9 00 10 00 00" + Cc(27)},
+          {0x51A40, "E9 00 20 00 00" + Cc(11) + " 48 83 EC 28 48 8B 05 00 10 00 00 C7 00 00 00"},
+          {0x41A00, "E9 00 30 00 00" + Cc(27)}},
+         "Tool, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n"},
+        {"entries at different places of their 16 bytes keep the fill that all of them leave",
+         0x8664,
+         {},
+         {{0x61A80, "E9 00 10 00 00" + Cc(27)},
+          {0x51A48, "E9 00 20 00 00" + Cc(3) + " 48 83 EC 28 48 8B 05"}},
+         "Tool, E9 ?? ?? ?? ?? CC CC CC\r\n"},
+        {"a call and a jump whose next function follows at once or after fill: one line at the default "
+         "minimum",
+         0x14C,
+         {false, true},
+         {{0x14F7, "E8 10 02 00 00 E9 7A FE FF FF 8B FF 55 8B EC 56 8B 75 08 56 E8"},
+          {0x12A2, "E8 44 03 00 00 E9 0B FD FF FF CC CC 3B 0D 04 30 40 00 75 02 C3"},
+          {0x1316, "E8 44 05 00 00 E9 0B FC FF FF 90 90 90 90 90 90 55 8B EC"}},
+         "Tool, E8 ?? ?? ?? ?? E9\r\n"},
+        {"a lone jump is too little of a routine",
+         0x14C,
+         {false, true},
+         {{0x1000, "E9 10 02 00 00 8B FF 55 8B EC"}, {0x2000, "E9 20 03 00 00 55 8B EC 83 EC 10"}},
+         "(left out) E9\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<MaskedCode> masked;
+        for (const Placed& placed : c.samples) {
+            Sample sample;
+            sample.machine = c.machine;
+            sample.image_base = c.machine == 0x14C ? 0x400000 : 0x140000000;
+            sample.size_of_image = 0x80000;
+            sample.entry_rva = placed.rva;
+            const std::string bytes = vexa_test::HexBytes(placed.code);
+            std::copy(bytes.begin(), bytes.end(), sample.code.begin());
+            sample.code_length = bytes.size();
+            masked.push_back(MaskOperands(sample, c.rules));
+        }
+        EXPECT_EQ(FileText(DeriveLines("Tool", masked, kDefaultMinFixed)), c.lines) << c.what;
     }
 }
 

@@ -160,18 +160,136 @@ TEST(MaskOperandsTest, EndingAtAJumpLeavesOutWhatTheLinkerPutNext) {
     const MaskCase cases[] = {
         {"a call, then a jump to the rest of the start-up code", 0x14C,
          "E8 10 02 00 00 E9 7A FE FF FF 8B FF 55 8B EC", "E8 ?? ?? ?? ?? | E9 ?? ?? ?? ??"},
-        {"a short jump", 0x14C, "31 C0 EB 10 90 90", "31 C0 | EB ??"},
-        {"a jump through an import slot", 0x14C, "FF 25 00 20 40 00 CC CC", "FF 25 ?? ?? ?? ??"},
-        {"a return", 0x8664, "48 83 C4 28 C3 CC CC CC", "48 83 C4 28 | C3"},
-        {"a conditional jump goes on", 0x14C, "85 C0 75 05 E9 00 00 00 00 90",
-         "85 C0 | 75 ?? | E9 ?? ?? ?? ??"},
-        {"an ARM64 return", 0xAA64, "FD 7B C1 A8 C0 03 5F D6 1F 20 03 D5", "FD 7B C1 A8 | C0 03 5F D6"},
-        {"an ARM64 branch", 0xAA64, "1F 20 03 D5 02 00 00 14 1F 20 03 D5", "1F 20 03 D5 | ?? ?? ?? ??"},
+        {"a short jump back", 0x14C, "31 C0 EB F0 55 8B EC", "31 C0 | EB ??"},
+        {"a jump through an import slot, its fill kept", 0x14C, "FF 25 00 20 40 00 CC CC 55 8B EC",
+         "FF 25 ?? ?? ?? ?? | CC | CC"},
+        {"a return and its fill", 0x8664, "48 83 C4 28 C3 CC CC CC 48 83 EC 28",
+         "48 83 C4 28 | C3 | CC | CC | CC"},
+        {"a conditional jump goes on", 0x14C, "85 C0 75 05 E9 00 00 00 00 90 55",
+         "85 C0 | 75 ?? | E9 ?? ?? ?? ?? | 90"},
+        {"a jump into the routine's own loop goes on", 0x14C, "31 C0 EB 0A 90 90 90 90 8A 06 46 40 EB F8",
+         "31 C0 | EB ?? | 90 | 90 | 90 | 90 | 8A 06 | 46 | 40 | EB ??"},
+        {"an ARM64 return and a NOP", 0xAA64, "FD 7B C1 A8 C0 03 5F D6 1F 20 03 D5 FD 7B BF A9",
+         "FD 7B C1 A8 | C0 03 5F D6 | 1F 20 03 D5"},
+        {"an ARM64 branch back", 0xAA64, "1F 20 03 D5 FE FF FF 17 FD 7B BF A9", "1F 20 03 D5 | ?? ?? ?? ??"},
         {"an ARM64 B.cond goes on", 0xAA64, "40 00 00 54 1F 20 03 D5 C0 03 5F D6",
          "?? ?? ?? 54 | 1F 20 03 D5 | C0 03 5F D6"},
     };
-    // The bytes after the jump stay out even when the rest would follow.
-    for (const MaskCase& c : cases) EXPECT_EQ(MaskOf(c, MaskRules{true, true}), c.mask) << c.what;
+    for (const MaskCase& c : cases) EXPECT_EQ(MaskOf(c, MaskRules{false, true}), c.mask) << c.what;
+}
+
+// The code as masked from an image whose entry point lies at `entry_rva`.
+std::string MaskAt(std::uint16_t machine, std::uint32_t entry_rva, const std::string& hex,
+                   const MaskRules& rules = {}) {
+    Sample sample = SampleOf(machine, machine == 0x14C ? kBase32 : kBase64, kImageSize, hex);
+    sample.entry_rva = entry_rva;
+    return MaskText(MaskOperands(sample, rules));
+}
+
+// `times` bytes as code ("CC CC"), and as the one-byte units that follow
+// an instruction in a mask (" | CC | CC").
+std::string Repeat(const std::string& byte, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += (k > 0 ? " " : "") + byte;
+    return text;
+}
+std::string Units(const std::string& byte, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += " | " + byte;
+    return text;
+}
+
+TEST(MaskOperandsTest, FillAfterAJumpIsKeptUpToTheNextSixteenByteBoundary) {
+    const std::string go = "E9 ?? ?? ?? ??";
+    const struct {
+        const char* what;
+        std::uint16_t machine;
+        std::uint32_t entry_rva;
+        std::string code;
+        std::string mask;
+    } cases[] = {
+        // A jump to the rest of the start-up code: the next function starts
+        // 32 bytes after the entry in one build, 16 in another.
+        {"next function at 32", 0x8664, 0x1000, "E9 00 10 00 00 " + Repeat("CC", 27), go + Units("CC", 11)},
+        {"next function at 16", 0x8664, 0x1000,
+         "E9 00 10 00 00 " + Repeat("CC", 11) + " 48 83 EC 28 48 8B 05", go + Units("CC", 11)},
+        {"entry 8 bytes into its 16", 0x8664, 0x1008, "E9 00 10 00 00 " + Repeat("CC", 27),
+         go + Units("CC", 3)},
+        {"the jump ends on a boundary", 0x8664, 0x100B, "E9 00 10 00 00 " + Repeat("CC", 27), go},
+        {"00h fill", 0x14C, 0x1000, "C3 00 00 00", "C3 | 00 | 00 | 00"},
+        {"the code after fill that stops short of the boundary", 0x14C, 0x1000, "C3 90 90 90 55 8B EC",
+         "C3 | 90 | 90 | 90"},
+        {"multi-byte NOPs up to the boundary", 0x8664, 0x1000,
+         "48 8B 05 00 10 00 00 C7 00 00 00 00 00 E9 00 10 00 00 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00",
+         "48 8B 05 ?? ?? ?? ?? | C7 00 00 00 00 00 | E9 ?? ?? ?? ?? | 66 66 2E 0F 1F 84 00 00 00 00 00 | "
+         "0F 1F 00"},
+        {"a NOP that reaches past the boundary is left out", 0x8664, 0x1008,
+         "48 8B 05 00 10 00 00 C7 00 00 00 00 00 E9 00 10 00 00 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00",
+         "48 8B 05 ?? ?? ?? ?? | C7 00 00 00 00 00 | E9 ?? ?? ?? ??"},
+        {"NOPs of other lengths", 0x8664, 0x1000, "C3 0F 1F 40 00 0F 1F 44 00 00 66 90 0F 1F 00 90 48 89 C8",
+         "C3 | 0F 1F 40 00 | 0F 1F 44 00 00 | 66 90 | 0F 1F 00 | 90"},
+        {"GNU as's 32-bit fill", 0x14C, 0x1000, "C3 8D B4 26 00 00 00 00 8D 76 00 89 F6 90 8D 74 26 00 55",
+         "C3 | 8D B4 26 00 00 00 00 | 8D 76 00 | 89 F6 | 90"},
+        {"ARM64: a branch, zero words, then the next function", 0xAA64, 0x1000,
+         "FD FF FF 17 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA",
+         "?? ?? ?? ?? | 00 00 00 00 | 00 00 00 00 | 00 00 00 00"},
+        {"ARM64: a return and NOPs past the boundary", 0xAA64, 0x1008,
+         "C0 03 5F D6 1F 20 03 D5 1F 20 03 D5 1F 20 03 D5", "C0 03 5F D6 | 1F 20 03 D5"},
+        // No fill: what follows the jump is decoded on, as it always was.
+        {"no fill after the jump", 0x14C, 0x1000, "E9 00 10 00 00 55 8B EC", "E9 ?? ?? ?? ?? | 55 | 8B EC"},
+        {"PAUSE is no fill", 0x14C, 0x1000, "C3 F3 90 C3", "C3 | F3 90 | C3"},
+        {"REX.B 90h is an exchange, no fill", 0x8664, 0x1000, "C3 41 90 C3", "C3 | 41 90 | C3"},
+        {"a call is followed by its routine", 0x14C, 0x1000, "E8 00 10 00 00 90 90 C3",
+         "E8 ?? ?? ?? ?? | 90 | 90 | C3"},
+        {"a return's stack size is no jump target", 0x14C, 0x1000, "C2 0C 00 90 90 90 55 8B EC",
+         "C2 0C 00 | 90 | 90 | 90"},
+        {"a jump to just after its fill leaves the routine", 0x14C, 0x1000, "EB 02 90 90 55 8B EC",
+         "EB ?? | 90 | 90"},
+        {"a jump back into the routine leaves it here", 0x14C, 0x1000, "90 90 EB FC 90 90 55 8B EC",
+         "90 | 90 | EB ?? | 90 | 90"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskAt(c.machine, c.entry_rva, c.code), c.mask) << c.what;
+}
+
+TEST(MaskOperandsTest, PastTheCodeFollowsFillThatRunsToTheCodesEnd) {
+    // A stub last in its section: the fill runs to the end of the code and
+    // the section's padding follows.
+    Sample tail = SampleOf(0x14C, kBase32, kImageSize, "FF 25 00 20 40 00 00 00 00 CC");
+    tail.entry_rva = 0x2006;
+    std::string whole = "FF 25 ?? ?? ?? ?? | 00 | 00 | 00 | CC";
+    for (int k = 10; k < 32; ++k) whole += " | 00";
+    EXPECT_EQ(MaskText(MaskOperands(tail, MaskRules{true, false})), whole);
+    EXPECT_EQ(MaskText(MaskOperands(tail, MaskRules{true, true})), whole);
+    // Without --past-code the fill ends at the boundary, ten bytes on.
+    EXPECT_EQ(MaskText(MaskOperands(tail, MaskRules{})), "FF 25 ?? ?? ?? ?? | 00 | 00 | 00 | CC");
+    // Fill that another routine follows is alignment, whatever the option.
+    Sample next = SampleOf(0x14C, kBase32, kImageSize, "FF 25 00 20 40 00 CC CC 55 8B");
+    next.entry_rva = 0x2000;
+    EXPECT_EQ(MaskText(MaskOperands(next, MaskRules{true, false})), "FF 25 ?? ?? ?? ?? | CC | CC");
+}
+
+TEST(MaskOperandsTest, TheWeightOfAWholeRoutineCountsItsOperands) {
+    const struct {
+        const char* what;
+        std::uint32_t entry_rva;
+        const char* code;
+        MaskRules rules;
+        std::size_t weight;
+    } cases[] = {
+        {"a call and a jump, ended there", 0x1000, "E8 10 02 00 00 E9 7A FE FF FF 8B FF", {false, true}, 10},
+        {"the same, its fill kept", 0x1000, "E8 10 02 00 00 E9 7A FE FF FF CC CC 3B 0D", {false, false}, 12},
+        {"the same, decoded on into the next function",
+         0x1000,
+         "E8 10 02 00 00 E9 7A FE FF FF 8B FF",
+         {false, false},
+         4},
+        {"cut by the end of the code, no jump", 0x1000, "E8 10 02 00 00 6A 01", {false, false}, 3},
+    };
+    for (const auto& c : cases) {
+        Sample sample = SampleOf(0x14C, kBase32, kImageSize, c.code);
+        sample.entry_rva = c.entry_rva;
+        EXPECT_EQ(LineWeight(MaskOperands(sample, c.rules)), c.weight) << c.what;
+    }
 }
 
 TEST(MergeCodeTest, DisagreementsAndPartingBoundaries) {

@@ -50,8 +50,9 @@ const char* const k64a =
     "48 83 EC 28 E8 10 02 00 00 48 83 C4 28 E9 7A FE FF FF CC CC CC CC CC CC 48 89 5C 24 08 57 48 83";
 const char* const k64b =
     "48 83 EC 28 E8 44 03 00 00 48 83 C4 28 E9 0B FD FF FF CC CC CC CC CC CC 48 89 5C 24 08 57 48 83";
-const char* const k64Line =
-    "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC CC CC CC CC 48 89 5C 24 08 57";
+// The line ends with the fill after the jump: the next function lies
+// wherever the linker's alignment puts it.
+const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC CC CC CC CC";
 
 TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     TempDir dir;
@@ -178,7 +179,7 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     dir.Write("a64.exe", X64(k64a));
     dir.Write("b64.exe", X64(k64b));
     const std::string counts64 =
-        "2 samples, 30 tokens, 22 fixed, 8 wildcarded as operands, 0 by disagreement";
+        "2 samples, 24 tokens, 16 fixed, 8 wildcarded as operands, 0 by disagreement";
     const struct {
         std::vector<std::string> args;
         std::string out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e_images.h"
+#include "pe_builder.h"
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -18,6 +19,27 @@ using vexa_test::TempDir;
 // A PE32 sample whose entry point holds `code`, the whole of its section.
 std::string SampleImage(std::uint16_t machine, const std::string& code) {
     return vexa_test::EntryCodeImage(machine, code, false);
+}
+
+// A PE32+ x86-64 sample whose entry point lies `offset` bytes into its
+// section, where `code` starts; the section's bytes before it are INT3s.
+std::string PlacedImage64(std::uint32_t offset, const std::string& code) {
+    vexa_test::ImageLayout layout;
+    layout.Machine = 0x8664;
+    layout.SizeOfOptionalHeader = 240;
+    layout.AddressOfEntryPoint = 0x1000 + offset;
+    const std::string bytes = std::string(offset, '\xCC') + vexa_test::HexBytes(code);
+    layout.sections = {{".text", static_cast<std::uint32_t>(bytes.size()), 0x1000, 0x200, 0x200}};
+    layout.patches = {{0x200, bytes}};
+    std::string image = vexa_test::BuildImage64(layout, 0x1000);
+    vexa_test::StoreU32(image, 0x80 + 80, 0x2000);  // SizeOfImage
+    return image;
+}
+
+std::string Int3s(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += " CC";
+    return text;
 }
 
 const char* const kBuild1 =
@@ -86,6 +108,64 @@ TEST(SigmakeEndToEndTest, EndAtJumpMakesOneLineOfOneRoutineWhateverFollowsIt) {
     EXPECT_EQ(run.err,
               "vexa-sigmake: 2 samples (x86), 1 cluster\n"
               "vexa-sigmake: V: 2 samples, 6 tokens, 2 fixed, 4 wildcarded as operands, 0 by disagreement\n");
+}
+
+TEST(SigmakeEndToEndTest, EndAtJumpNeedsNoLowerMinimumForACallAndAJump) {
+    TempDir dir;
+    dir.Write("a.exe", SampleImage(0x14C, "E8 10 02 00 00 E9 7A FE FF FF 8B FF 55 8B EC 56 8B 75 08 56 E8"));
+    dir.Write("b.exe", SampleImage(0x14C, "E8 44 03 00 00 E9 0B FD FF FF CC CC 3B 0D 04 30 40 00 75 02 C3"));
+    const vexa_test::ToolRun run = RunTool({"--end-at-jump", "V", "a.exe", "b.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "V, E8 ?? ?? ?? ?? E9\r\n");
+    EXPECT_EQ(run.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: V: 2 samples, 6 tokens, 2 fixed, 4 wildcarded as operands, 0 by disagreement\n");
+    // A jump alone is still too little to name a toolchain.
+    dir.Write("c.exe", SampleImage(0x14C, "E9 7A FE FF FF 8B FF 55 8B EC"));
+    const vexa_test::ToolRun lone = RunTool({"--end-at-jump", "V", "c.exe"}, dir.path);
+    EXPECT_EQ(lone.status, 1);
+    EXPECT_EQ(lone.out, "");
+    EXPECT_EQ(lone.err,
+              "vexa-sigmake: 1 sample (x86), 1 cluster\n"
+              "vexa-sigmake: left out a line of 1 sample, 1 token, 1 fixed, 0 wildcarded as operands, 0 by "
+              "disagreement: fewer than 8 fixed bytes would claim unrelated files\n"
+              "vexa-sigmake: no line is left\n");
+}
+
+TEST(SigmakeEndToEndTest, OneLineWhereverTheNextFunctionLies) {
+    // A jump to the rest of the start-up code, then INT3 fill up to the
+    // next function: 32 bytes after the entry in one program, 16 in
+    // another, and an entry 8 bytes into its 16 in a third.
+    TempDir dir;
+    dir.Write("far.exe", PlacedImage64(0, "E9 00 10 00 00" + Int3s(27)));
+    dir.Write("near.exe",
+              PlacedImage64(0x40, "E9 00 20 00 00" + Int3s(11) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
+    dir.Write("mid.exe",
+              PlacedImage64(0x88, "E9 00 30 00 00" + Int3s(3) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
+    const struct {
+        std::vector<std::string> args;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"Go", "far.exe", "near.exe"},
+         "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
+         "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
+         "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
+        {{"--end-at-jump", "Go", "near.exe", "far.exe"},
+         "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
+         "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
+         "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
+        {{"Go", "far.exe", "mid.exe", "near.exe"},
+         "Go, E9 ?? ?? ?? ?? CC CC CC\r\n",
+         "vexa-sigmake: 3 samples (x86-64), 1 cluster\n"
+         "vexa-sigmake: Go: 3 samples, 8 tokens, 4 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
+        EXPECT_EQ(run.status, 0) << c.args[0];
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
 }
 
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {

@@ -9,11 +9,15 @@
 namespace vexa {
 namespace {
 
-// The findings of a file as "LINE: error|warning: text" lines.
+// The findings of a file as "LINE: error|warning|note: text" lines.
 std::vector<std::string> Findings(const std::string& file) {
     std::vector<std::string> shown;
     for (const Finding& f : CheckSignatureFile(file).findings) {
-        shown.push_back(std::to_string(f.line) + (f.error ? ": error: " : ": warning: ") + f.text);
+        shown.push_back(std::to_string(f.line) +
+                        (f.error  ? ": error: "
+                         : f.note ? ": note: "
+                                  : ": warning: ") +
+                        f.text);
     }
     return shown;
 }
@@ -108,6 +112,73 @@ TEST(SignatureCheckTest, LinesThatCanNeverWin) {
                                      "3: warning: never wins: line 1 (\"Wide\")" + shadowed,
                                      "6: warning: only wildcards: it scores 18 for any code",
                                      "7: warning: never wins: line 6 (\"Wild\")" + shadowed}));
+}
+
+TEST(SignatureCheckTest, DirectivesAllowTheFewFixedBytesOfTheLineAfterThem) {
+    const std::string shortline = "V, E8 ?? ?? ?? ?? E9\r\n";
+    const std::string few = "warning: only 2 fixed bytes: it claims unrelated files";
+    const std::string allowed = "note: only 2 fixed bytes, allowed by line ";
+    const std::string unused = "warning: the #check directive allows nothing: ";
+    const struct {
+        const char* what;
+        std::string file;
+        Lines findings;
+    } cases[] = {
+        {"allowed, with its reason",
+         "#check: allow few-fixed: a call and a jump\r\n" + shortline,
+         {"2: " + allowed + "1: \"a call and a jump\""}},
+        {"spaces around its parts",
+         "   #check:   allow few-fixed:   why  \r\n" + shortline,
+         {"2: " + allowed + "1: \"why\""}},
+        {"a reason's control bytes are escaped",
+         "#check: allow few-fixed: a\x1B[31m\r\n" + shortline,
+         {"2: " + allowed + "1: \"a\\x1B[31m\""}},
+        {"one line only",
+         "#check: allow few-fixed: why\r\n" + shortline + "W, E8 ?? ?? ?? ?? EB\r\n",
+         {"2: " + allowed + "1: \"why\"", "3: " + few}},
+        {"no reason",
+         "#check: allow few-fixed:\r\n" + shortline,
+         {"1: warning: the #check directive gives no reason: it allows nothing", "2: " + few}},
+        {"an unknown directive",
+         "#check: allow never-wins: why\r\n" + shortline,
+         {"1: warning: unknown #check directive \"allow never-wins: why\": the one known is \"#check: allow "
+          "few-fixed: REASON\"",
+          "2: " + few}},
+        {"not just before the line",
+         "#check: allow few-fixed: why\r\n\r\n" + shortline,
+         {"1: " + unused + "line 2, just after it, is no signature line", "3: " + few}},
+        {"two in a row: the second counts",
+         "#check: allow few-fixed: a\r\n#check: allow few-fixed: b\r\n" + shortline,
+         {"1: " + unused + "line 2, just after it, is no signature line", "3: " + allowed + "2: \"b\""}},
+        {"before a line of enough fixed bytes",
+         "#check: allow few-fixed: why\r\nL, 55 8B EC 6A FF 68 40 00\r\n",
+         {"1: " + unused + "line 2 has 8 fixed bytes"}},
+        {"before a line of wildcards only",
+         "#check: allow few-fixed: why\r\nW, ?? ??\r\n",
+         {"1: " + unused + "line 2 has 0 fixed bytes",
+          "2: warning: only wildcards: it scores 2 for any code"}},
+        {"at the end of the file",
+         "L, 55 8B EC 6A FF 68 40 00\r\n#check: allow few-fixed: why\r\n",
+         {"2: " + unused + "no line follows it"}},
+        {"without its colon, a comment", "#check allow few-fixed: why\r\n" + shortline, {"2: " + few}},
+        {"in another case, a comment", "#Check: allow few-fixed: why\r\n" + shortline, {"2: " + few}},
+        {"in a file of LF line ends, part of its one line",
+         "#check: allow few-fixed: why\nV, E8 ?? ?? ?? ?? E9\n",
+         {"1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Findings(c.file), c.findings) << c.what;
+}
+
+TEST(SignatureCheckTest, TheSummaryCountsWhatDirectivesAllowed) {
+    const std::string file = "#check: allow few-fixed: a call and a jump\r\nV, E8 ?? ?? ?? ?? E9\r\n";
+    EXPECT_EQ(CheckReport(CheckSignatureFile(file), "VEXA.SIG"),
+              "VEXA.SIG:2: note: only 2 fixed bytes, allowed by line 1: \"a call and a jump\"\n"
+              "2 lines, 1 signature, 0 errors, 0 warnings, 1 allowed by a #check directive\n");
+    const FileCheck twice = CheckSignatureFile(file + file);
+    EXPECT_EQ(twice.warnings, 1u);  // the second line never wins
+    EXPECT_EQ(twice.allowed, 2u);
+    EXPECT_EQ(CheckSummary(twice),
+              "4 lines, 2 signatures, 0 errors, 1 warning, 2 allowed by #check directives\n");
 }
 
 TEST(SignatureCheckTest, LinesAreCountedAsTheToolCutsThem) {
