@@ -26,6 +26,7 @@ def release_chroot(base: pathlib.Path, release: str, progress: Progress) -> Opti
                   file=sys.stderr)
             return None
         progress.at("debootstrap %s and install %s" % (release, " ".join(PACKAGES)))
+        progress.say("making a chroot of %s for its toolchains, once (debootstrap, from deb.debian.org)" % release)
 
     def make(folder: pathlib.Path) -> bool:
         made = run(["debootstrap", "--variant=minbase", release, str(folder), MIRROR])

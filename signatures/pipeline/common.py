@@ -29,9 +29,10 @@ def cores() -> int:
 
 
 class Progress:
-    """Progress lines on stderr: one when a phase or a source starts, and
-    one at least every `interval` seconds while nothing else is said, with
-    the number of samples so far, so that a long phase never goes quiet."""
+    """Progress lines on stderr: one when a phase starts, and one at least
+    every `interval` seconds while nothing else is said, with the source or
+    group being worked on and the number of samples so far, so that a long
+    phase never goes quiet."""
 
     def __init__(self, stream: IO[str] = sys.stderr, interval: float = 20.0) -> None:
         self.stream = stream
@@ -65,9 +66,9 @@ class Progress:
         self.say("%s (%s)" % (phase, self.elapsed()))
 
     def at(self, what: str) -> None:
-        """Names the source or group being worked on; said at once."""
+        """Names the source or group being worked on, for the next line the
+        ticker says: a run that finds everything made stays short."""
         self.what = what
-        self.say("%s: %s, %d samples so far" % (self.phase, what, self.samples))
 
     def count(self, samples: int) -> None:
         self.samples = samples

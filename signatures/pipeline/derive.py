@@ -94,4 +94,4 @@ def write_signatures(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence
     joint_names(vexa, derived, report)
     output.write_bytes(signature_file(derived).encode())
     print("wrote %s" % output)
-    report.summary("vexa-sigmake's notes on samples it left out")
+    report.summary("derived: %d notes of vexa-sigmake on samples it leaves out or cannot decode")

@@ -19,12 +19,14 @@ class Report:
 
     def summary(self, what: str) -> None:
         """Writes the file (empty when there is nothing to report) and says
-        in one line how many lines it holds and where."""
+        in one line what it holds (`what`, with the count of its lines for
+        "%d") and where."""
         self.path.parent.mkdir(parents=True, exist_ok=True)
         self.path.write_text("".join(line + "\n" for line in self.lines))
         try:
             shown = self.path.relative_to(ROOT)
         except ValueError:
             shown = self.path
-        print("%s: %d, listed in %s" % (what, len(self.lines), shown), file=self.stream)
+        text = what % len(self.lines) if "%d" in what else what
+        print("%s, listed in %s" % (text, shown), file=self.stream)
         self.lines = []

@@ -78,7 +78,7 @@ def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     for path in wrong_negatives:
         report.add("%s: a test image is named" % path)
         print("%s: a test image is named" % path, file=sys.stderr)
-    report.summary("check: held-out files not named right")
+    report.summary("check: the %d held-out files the table counts as Unknow! or named wrong")
     return totals[3] == 0
 
 
@@ -147,5 +147,6 @@ def held_out(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group],
         print("shared start-up code, %s" % line)
     for line in below:
         print("below 90%% named right, %s" % line)
-    report.summary("held-out: files not named right, and vexa-sigmake's notes")
+    report.summary("held-out: the files the table counts as Unknow! or named wrong, and vexa-sigmake's notes"
+                   " (%d lines)")
     return not failed
