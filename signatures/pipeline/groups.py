@@ -4,7 +4,7 @@ import pathlib
 from dataclasses import dataclass
 from typing import Callable, List, Mapping, Optional, Sequence, Tuple
 
-from .sources import Lines
+from .sources import OTHER, Lines
 
 Samples = Mapping[Tuple[str, ...], Sequence[pathlib.Path]]
 UNKNOWN = "Unknow!"
@@ -22,6 +22,7 @@ class Group:
     built_by: Optional[str] = None
     past_code: bool = False
     end_at_jump: bool = False
+    other: Tuple[pathlib.Path, ...] = ()  # files of other products, measured apart
 
 
 def groups_of(samples: Samples, lines: Sequence[Lines],
@@ -30,17 +31,14 @@ def groups_of(samples: Samples, lines: Sequence[Lines],
     row's sample keys, each set in key order, sorted by path."""
     found = []
     for row in lines:
-        a = [f for k in row.samples for f in samples.get(k + ("A",), [])]
-        b = [f for k in row.samples for f in samples.get(k + ("B",), [])]
-        if row.machine is not None:
-            a = [f for f in a if machine_of(f) == row.machine]
-            b = [f for f in b if machine_of(f) == row.machine]
+        a, b, other = ([f for k in row.samples for f in samples.get(k + (part,), [])
+                        if row.machine is None or machine_of(f) == row.machine] for part in ("A", "B", OTHER))
         if row.measure_only:
             a, b = [], a + b
-        if a or b:
+        if a or b or other:
             found.append(Group(row.name, row.family, row.joint or row.name, tuple(sorted(a, key=str)),
                                tuple(sorted(b, key=str)), row.origin, row.min_fixed, row.built_by, row.past_code,
-                               row.end_at_jump))
+                               row.end_at_jump, tuple(sorted(other, key=str))))
     return found
 
 

@@ -28,7 +28,9 @@ def main(argv: Optional[List[str]] = None) -> int:
     args = parser.parse_args(argv)
     if args.install:
         subprocess.run([str(ROOT / "tools" / "install-deps"), "signatures"], check=True)
-    vexa, sigmake, output = pathlib.Path(args.vexa), pathlib.Path(args.sigmake), pathlib.Path(args.output)
+    # Absolute: vexa runs in a folder of its own, beside a signature file.
+    vexa, sigmake = pathlib.Path(args.vexa).absolute(), pathlib.Path(args.sigmake).absolute()
+    output = pathlib.Path(args.output)
     with Progress() as progress:
         samples = collect(cache.root(), progress)
         groups = groups_of(samples, LINES, machine_of)

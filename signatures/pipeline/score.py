@@ -5,7 +5,7 @@ import pathlib
 import shutil
 import sys
 import tempfile
-from typing import List, Optional, Sequence, Tuple
+from typing import Callable, List, Optional, Sequence, Tuple
 
 from .common import ROOT, WORK, Progress, run
 from .derive import derive, file_text
@@ -29,7 +29,7 @@ def negative_set(vexa: pathlib.Path) -> List[pathlib.Path]:
 
 
 def table(rows: Sequence[Row], title: str) -> List[str]:
-    width = max(len(str(r[0])) for r in rows)
+    width = max([len(title)] + [len(str(r[0])) for r in rows])
     lines = ["| %-*s | samples | named right | Unknow! | named wrong |" % (width, title),
              "|%s|--------:|------------:|--------:|------------:|" % ("-" * (width + 2))]
     lines += ["| %-*s | %7d | %11d | %7d | %11d |" % (width, *row) for row in rows]
@@ -42,14 +42,16 @@ def tally(rows: "collections.OrderedDict[str, List[int]]", family: str, outcome:
     row[{"right": 1, "unknown": 2, "wrong": 3}[outcome]] += 1
 
 
-def score(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress) -> List[Row]:
-    """Rows per family: samples, named right, Unknow!, named wrong. Each
-    file not named right goes to the report; a wrong name is said too."""
+def score(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress,
+          measured: Callable[[Group], Sequence[pathlib.Path]] = lambda grp: grp.held) -> List[Row]:
+    """Rows per family: samples, named right, Unknow!, named wrong, of the
+    `measured` files of each group (set B). Each file not named right goes
+    to the report; a wrong name is said too."""
     families: "collections.OrderedDict[str, List[int]]" = collections.OrderedDict()
     for grp in groups:
         progress.at(grp.name)
         families.setdefault(grp.family, [0, 0, 0, 0])
-        paths = [p for p in grp.held if dump(vexa, p) is not None]
+        paths = [p for p in measured(grp) if dump(vexa, p) is not None]
         for path, got in zip(paths, names(vexa, paths, text)):
             outcome = verdict(grp, got)
             tally(families, grp.family, outcome)
@@ -65,7 +67,7 @@ def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     """The signature file on set B and the negative set: the table, the
     totals; False on any wrong name."""
     progress.start("scoring the signature file on the held-out samples")
-    rows = score(vexa, groups, text, report, progress)
+    rows = score(vexa, [grp for grp in groups if grp.derive or grp.held], text, report, progress)
     progress.at("the negative set")
     negatives = negative_set(vexa)
     wrong_negatives = [p for p, got in zip(negatives, names(vexa, negatives, text)) if got != UNKNOWN]
@@ -78,6 +80,16 @@ def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     for path in wrong_negatives:
         report.add("%s: a test image is named" % path)
         print("%s: a test image is named" % path, file=sys.stderr)
+    # Other products: files of packages that no line is made from.
+    others = [grp for grp in groups if grp.other]
+    if others:
+        progress.at("other products")
+        rows = score(vexa, others, text, report, progress, lambda grp: grp.other)
+        for line in table(rows, "family (other products)"):
+            print(line)
+        other_totals = [sum(int(r[k]) for r in rows) for k in range(1, 5)]  # type: ignore[call-overload]
+        print("identify (other products): %d files, %d correct, %d unknown, %d wrong" % tuple(other_totals))
+        totals[3] += other_totals[3]
     report.summary("check: the %d held-out files the table counts as Unknow! or named wrong")
     return totals[3] == 0
 

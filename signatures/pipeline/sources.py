@@ -18,6 +18,7 @@ from typing import Optional, Tuple
 HERE = "this"  # this system's release, and its installed packages
 RELEASES = ("bullseye", "trixie")  # the releases before and after this one
 SETS = ("A", "B")
+OTHER = "other"  # other products: measured in a table of their own, never derived from, never packed
 
 # How a source's files fall into the sets.
 BY_PROGRAM = "by program"  # built from the set's own sample program
@@ -39,7 +40,7 @@ class Source:
     kind: str  # "toolchain", "debian", "installed", "npm" or "upx"
     what: Tuple[str, ...]  # the toolchain, the packages, the files, the npm package
     releases: Tuple[str, ...] = (HERE,)
-    sets: str = BY_PROGRAM  # BY_PROGRAM, EVERY_OTHER, AS_INPUT, or "A" or "B" whole
+    sets: str = BY_PROGRAM  # BY_PROGRAM, EVERY_OTHER, AS_INPUT, or "A", "B" or OTHER whole
     options: Tuple[str, ...] = ()  # the builds, or UPX's methods
     arch: str = ""  # a Debian architecture other than this system's
     key: Tuple[str, ...] = ()  # for installed files: the rest of the samples' key

@@ -23,12 +23,21 @@ def test_groups_take_each_set_of_their_keys_sorted():
 
 
 def test_a_machine_keeps_its_own_files_and_measure_only_derives_nothing():
-    samples = {("m", "A"): [P("/a32"), P("/a64")], ("m", "B"): [P("/b32"), P("/b64")]}
+    samples = {("m", "A"): [P("/a32"), P("/a64")], ("m", "B"): [P("/b32"), P("/b64")],
+               ("m", "other"): [P("/o64"), P("/o32")]}
     rows = (Lines("32", "fam", (("m",),), "o", machine="14C"),
             Lines("all", "fam", (("m",),), "o", measure_only=True, built_by="Other"))
     by_name = {g.name: g for g in groups_of(samples, rows, lambda p: "14C" if p.name.endswith("32") else "8664")}
     assert (by_name["32"].derive, by_name["32"].held) == ((P("/a32"),), (P("/b32"),))
     assert (by_name["all"].derive, by_name["all"].held) == ((), (P("/a32"), P("/a64"), P("/b32"), P("/b64")))
+    # Other products are measured apart, whatever the row: never derived from.
+    assert by_name["32"].other == (P("/o32"),)
+    assert by_name["all"].other == (P("/o32"), P("/o64"))
+
+
+def test_a_group_of_other_products_alone_is_kept():
+    [grp] = groups_of({("x", "other"): [P("/o")]}, (Lines("X", "fam", (("x",),), "o"),), lambda p: None)
+    assert (grp.derive, grp.held, grp.other) == ((), (), (P("/o"),))
 
 
 def test_the_lines_have_distinct_names_that_a_signature_file_can_hold():

@@ -2,10 +2,10 @@
 import re
 
 from pipeline.collect import label, releases_of
-from pipeline.sources import AS_INPUT, BY_PROGRAM, EVERY_OTHER, HERE, RELEASES, SETS, SOURCES, Source, toolchain
+from pipeline.sources import AS_INPUT, BY_PROGRAM, EVERY_OTHER, HERE, OTHER, RELEASES, SETS, SOURCES, Source, toolchain
 from pipeline.toolchains import BUILDERS
 
-KINDS = {"toolchain": {BY_PROGRAM}, "debian": {EVERY_OTHER}, "installed": {EVERY_OTHER}, "npm": set(SETS),
+KINDS = {"toolchain": {BY_PROGRAM}, "debian": {EVERY_OTHER}, "installed": {EVERY_OTHER}, "npm": {*SETS, OTHER},
          "upx": {AS_INPUT}}
 
 
