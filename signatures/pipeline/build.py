@@ -65,8 +65,10 @@ class Versions:
         found = self.known.get((place.root, patterns))
         if found is None:
             admin = ["--admindir=%s" % (place.root / "var" / "lib" / "dpkg")] if place.root is not None else []
-            result = run(["dpkg-query", *admin, "-W", "-f", "${Package}=${Version}\\n", *patterns]) if patterns else None
-            listed = sorted(set(result.stdout.decode().split())) if result is not None else []
+            listed: List[str] = []
+            if patterns:
+                result = run(["dpkg-query", *admin, "-W", "-f", "${Package}=${Version}\\n", *patterns])
+                listed = sorted(set(result.stdout.decode().split()))
             found = "%s: %s" % (place.release, " ".join(listed))
             self.known[(place.root, patterns)] = found
         return found

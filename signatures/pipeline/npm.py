@@ -31,8 +31,10 @@ def wanted(member: tarfile.TarInfo) -> bool:
 def tarball(base: pathlib.Path, package: str) -> Optional[pathlib.Path]:
     def fetch(folder: pathlib.Path) -> bool:
         made = run(["npm", "pack", "--silent", package], cwd=folder)
-        packed = folder / made.stdout.decode().strip().splitlines()[-1] if made.returncode == 0 and made.stdout.strip() else None
-        if packed is None or not packed.is_file():
+        if made.returncode != 0 or not made.stdout.strip():
+            return False
+        packed = folder / made.stdout.decode().strip().splitlines()[-1]
+        if not packed.is_file():
             return False
         packed.rename(folder / "package.tgz")
         return True

@@ -79,7 +79,8 @@ SOURCES: Tuple[Source, ...] = (
     Source("EFI", "debian", ("systemd-boot-efi", "fwupd-armhf-signed", "grub-efi-arm-bin"), sets=EVERY_OTHER,
            arch="armhf"),
     # Files of this system's installed packages.
-    *(installed(("nsis-plugin", bits, ""), "/usr/share/nsis/Plugins/%s/*.dll" % target) for target, bits in NSIS_TARGETS),
+    *(installed(("nsis-plugin", bits, ""), "/usr/share/nsis/Plugins/%s/*.dll" % target)
+      for target, bits in NSIS_TARGETS),
     installed(("gnu-efi", "x86-64", "debian"), "/usr/lib/shim/*x64.efi", "/usr/share/refind/refind/*x64.efi",
               "/usr/share/refind/refind/*/*_x64.efi", "/usr/lib/SYSLINUX.EFI/efi64/syslinux.efi",
               "/usr/lib/systemd/boot/efi/*x64.efi*"),

@@ -158,13 +158,16 @@ def gnu_efi(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
                 continue
             for opt in source.options:
                 base_name = "gnuefi-%s%s-%d" % (arch, opt, n)
-                extra = ["-mno-red-zone", "-maccumulate-outgoing-args", "-DEFI_FUNCTION_WRAPPER"] if arch == "x86_64" else []
-                steps = (("gcc", *cflags, "-I/usr/include/efi", "-I/usr/include/efi/%s" % arch, "-fpic", "-ffreestanding",
-                          "-fno-stack-protector", "-fno-stack-check", "-fshort-wchar", *extra, opt, "-c",
-                          base_name + ".c", "-o", base_name + ".o"),
-                         ("ld", "-m", emulation, "-shared", "-Bsymbolic", "-L" + lib, "-T%s/elf_%s_efi.lds" % (lib, arch),
-                          "%s/crt0-efi-%s.o" % (lib, arch), base_name + ".o", "-o", base_name + ".so", "-lgnuefi", "-lefi"),
-                         ("objcopy", *copy, "--target", target, "--subsystem=10", base_name + ".so", base_name + ".efi"))
+                extra = (["-mno-red-zone", "-maccumulate-outgoing-args", "-DEFI_FUNCTION_WRAPPER"]
+                         if arch == "x86_64" else [])
+                steps = (("gcc", *cflags, "-I/usr/include/efi", "-I/usr/include/efi/%s" % arch, "-fpic",
+                          "-ffreestanding", "-fno-stack-protector", "-fno-stack-check", "-fshort-wchar", *extra, opt,
+                          "-c", base_name + ".c", "-o", base_name + ".o"),
+                         ("ld", "-m", emulation, "-shared", "-Bsymbolic", "-L" + lib,
+                          "-T%s/elf_%s_efi.lds" % (lib, arch), "%s/crt0-efi-%s.o" % (lib, arch), base_name + ".o",
+                          "-o", base_name + ".so", "-lgnuefi", "-lefi"),
+                         ("objcopy", *copy, "--target", target, "--subsystem=10", base_name + ".so",
+                          base_name + ".efi"))
                 builds.append(Build(("gnu-efi", name, "", half), base_name + ".efi", steps,
                                     ((base_name + ".c", programs.EFI_SOURCES[n]),),
                                     packages=("gnu-efi", "gcc", "gcc-[0-9]*", "binutils", "binutils-*-linux-gnu")))

@@ -85,8 +85,8 @@ def test_tls_kind(data, kind):
 
 def report(code: bytes, entry: str = "1000h") -> bytes:
     hexed = " ".join("%02X" % b for b in code) + " "
-    return ("Image Base     : 400000h\r\nEntry Point RVA: %s\r\nCode dump      : %s\r\n%s%s\r\nComp/Enc/Pack  : Go - 64-bit program\r\n"
-            % (entry, hexed[:48], " " * 17, hexed[48:])).encode()
+    return ("Image Base     : 400000h\r\nEntry Point RVA: %s\r\nCode dump      : %s\r\n%s%s\r\n"
+            "Comp/Enc/Pack  : Go - 64-bit program\r\n" % (entry, hexed[:48], " " * 17, hexed[48:])).encode()
 
 
 def test_a_report_gives_its_entry_bytes_and_its_last_name():
@@ -100,7 +100,8 @@ def test_a_report_gives_its_entry_bytes_and_its_last_name():
 
 
 def test_sigmake_lines_and_options():
-    assert parse_lines("A, 55 8B\r\nB (variant 2), E8 ?? ?? ?? ??\r\n") == [["A", "55 8B"], ["B (variant 2)", "E8 ?? ?? ?? ??"]]
+    assert parse_lines("A, 55 8B\r\nB (variant 2), E8 ?? ?? ?? ??\r\n") == [["A", "55 8B"],
+                                                                          ["B (variant 2)", "E8 ?? ?? ?? ??"]]
     assert parse_lines("") == []
     grp = Group("G", "F", "G", (), (), "o", min_fixed=2, past_code=True, end_at_jump=True)
     assert options_of(grp) == ["--min-fixed", "2", "--past-code", "--end-at-jump"]

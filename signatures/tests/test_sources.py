@@ -20,10 +20,10 @@ def test_every_row_has_a_module_and_a_way_into_the_sets():
 
 def test_npm_rows_name_one_version_each_and_no_version_is_in_both_sets():
     rows = [s for s in SOURCES if s.kind == "npm"]
-    specs = [s.what[0] for s in rows]
-    assert len(set(specs)) == len(specs)
-    for spec in specs:
-        assert re.fullmatch(r"(@[a-z0-9-]+/)?[a-z0-9.-]+@\d+\.\d+\.\d+", spec), spec
+    packages = [s.what[0] for s in rows]
+    assert len(set(packages)) == len(packages)
+    for package in packages:
+        assert re.fullmatch(r"(@[a-z0-9-]+/)?[a-z0-9.-]+@\d+\.\d+\.\d+", package), package
     # set A's rows first: a file both hold counts in set A.
     sets = [s.sets for s in rows]
     assert sets == sorted(sets)
