@@ -103,6 +103,7 @@ def make(base: pathlib.Path, place: Place, build: Build, versions: Versions) -> 
             else:
                 result = run(command)
             if result.returncode != 0:
+                (folder / cache.FAILED).write_text("%s\n%s" % (" ".join(step), result.stderr.decode(errors="replace")))
                 return False
         return (folder / build.name).exists()
 

@@ -73,7 +73,8 @@ def entry(base: pathlib.Path, kind: str, name: str, make: Callable[[pathlib.Path
           within: Optional[pathlib.Path] = None) -> Optional[pathlib.Path]:
     """The folder of entry `kind/name`, made by `make(folder)` into a
     temporary folder first when it is not there; None when `make` fails
-    (the failure is kept: see FAILED)."""
+    (the failure is kept: see FAILED; `make` may write its reason into
+    that file)."""
     final = base / kind / name
     if not final.exists():
         made = scratch(base, within)
@@ -83,12 +84,13 @@ def entry(base: pathlib.Path, kind: str, name: str, make: Callable[[pathlib.Path
             shutil.rmtree(made, ignore_errors=True)
             raise
         if not ok:
+            # Only the mark stays, with what `make` wrote in it (the reason).
             for child in list(made.iterdir()):
                 if child.is_dir() and not child.is_symlink():
                     shutil.rmtree(child, ignore_errors=True)
-                else:
+                elif child.name != FAILED:
                     child.unlink()
-            (made / FAILED).write_text("")
+            (made / FAILED).touch()
         publish(made, final)
     return None if (final / FAILED).exists() else final
 

@@ -73,12 +73,14 @@ def test_a_failed_build_is_kept_as_failed_and_a_failed_download_is_not(tmp_path)
         calls.append(1)
         (folder / "half").mkdir()
         (folder / "half" / "x").write_text("")
+        (folder / cache.FAILED).write_text("cc: no such option")
         return False
 
     assert cache.entry(tmp_path, "samples", "k", fail) is None
     assert cache.entry(tmp_path, "samples", "k", fail) is None
     assert len(calls) == 1
     assert os.listdir(tmp_path / "samples" / "k") == [cache.FAILED]
+    assert (tmp_path / "samples" / "k" / cache.FAILED).read_text() == "cc: no such option"
     assert cache.download(tmp_path, "npm", "p", fail) is None
     assert cache.download(tmp_path, "npm", "p", fail) is None
     assert len(calls) == 3 and not (tmp_path / "npm" / "p").exists()
