@@ -6,8 +6,10 @@ SOURCES has one row per source of samples: the family the files join
 that collects it), what is built, downloaded or read, from which Debian
 releases, how its files fall into set A and set B, and the builds or
 methods it is made with. Lines are derived from set A only; set B is
-measured. Rows are collected in order, every row of this release first
-and then the toolchains of each other release, in its chroot.
+measured. The toolchain rows are collected first, this release's and then
+each other release's in its chroot, then the other rows in order: the
+order decides which files UPX packs, and that a file two npm packages
+hold counts in the first.
 
 LINES has one row per name of start-up code: the samples it is made from,
 the family that sums it in the tables, and vexa-sigmake's options for it.
@@ -72,7 +74,8 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("go", "go build for windows/386, amd64 and arm64", GO_BUILDS, ALL),
     toolchain("gnu-efi", "gnu-efi applications for x86-64 and ia32", ("-O0", "-O2")),
     toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
-    # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon).
+    # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
+    # gnu-efi applications and GRUB images, told apart by where they lie.
     Source("EFI", "debian", ("fwupd-amd64-signed",), sets=EVERY_OTHER, arch="amd64"),
     Source("EFI", "debian", ("systemd-boot-efi", "shim-unsigned", "fwupd-arm64-signed", "grub-efi-arm64-bin"),
            sets=EVERY_OTHER, arch="arm64"),
