@@ -1,0 +1,76 @@
+"""Collecting: every row of SOURCES through the module of its kind, into
+one mapping from a samples' key (family, then what sets its start-up code
+apart, then the set) to the files, in the order of the rows."""
+import pathlib
+import shutil
+import sys
+from typing import Dict, List, Set, Tuple
+
+from . import cache, chroot, debian, installed, npm, upx
+from .build import Build, Place, Versions, make_all
+from .common import Progress
+from .pe import machine_of
+from .sources import HERE, SOURCES, Source
+from .toolchains import BUILDERS
+
+Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
+
+
+def releases_of(sources: Tuple[Source, ...]) -> List[str]:
+    """This release first, then the others the toolchain rows name, in
+    order."""
+    found = [HERE]
+    for source in sources:
+        for release in source.releases:
+            if source.kind == "toolchain" and release not in found:
+                found.append(release)
+    return found
+
+
+def label(source: Source) -> str:
+    return "%s %s%s" % (source.kind, " ".join(source.what), " (%s)" % source.arch if source.arch else "")
+
+
+def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] = SOURCES) -> Samples:
+    samples: Samples = {}
+    versions = Versions()
+    here = Place(HERE)
+    cache.sweep(base)
+    progress.start("collecting samples")
+    progress.say("the sample cache is %s (VEXA_CACHE)" % base)
+
+    def built(place: Place, builds: List[Build]) -> None:
+        make_all(base, place, builds, versions, progress, samples)
+
+    # The toolchains of this release, then those of each other release in its chroot.
+    for release in releases_of(sources):
+        place = here if release == HERE else None
+        rows = [s for s in sources if s.kind == "toolchain" and release in s.releases]
+        for source in rows:
+            if place is None:
+                place = chroot.release_chroot(base, release, progress)
+                if place is None:
+                    break
+            progress.at("%s, %s" % (" ".join(source.what), "this release" if release == HERE else release))
+            built(place, BUILDERS[source.what[0]](source, place, base))
+    seen: Set[bytes] = set()
+    if shutil.which("npm") is None:
+        print("npm not found: no npm samples", file=sys.stderr)
+    for source in sources:
+        if source.kind == "toolchain":
+            continue
+        progress.at(label(source))
+        if source.kind == "debian":
+            built(here, debian.efi(base, source, samples, progress))
+        elif source.kind == "installed":
+            installed.collect(base, source, samples, machine_of)
+        elif source.kind == "npm":
+            npm.collect(base, source, samples, seen)
+        elif source.kind == "upx":
+            got = debian.unpacked(base, source.releases[0], source.what)
+            if got is not None:
+                built(here, upx.builds(source, got[0], got[1], samples))
+        else:
+            raise ValueError("no module collects sources of kind %r" % source.kind)
+        progress.count(sum(len(v) for v in samples.values()))
+    return samples

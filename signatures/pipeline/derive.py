@@ -1,0 +1,99 @@
+"""Derivation: vexa-sigmake's lines for each group's set A, and the
+default signature file made of them."""
+import pathlib
+import sys
+from typing import Dict, List, Sequence, Tuple
+
+from .common import OUTPUT, Progress, run
+from .groups import Group, accepted
+from .report import Report
+from .naming import names
+from .sources import NOT_COVERED
+
+HEADER = ("#Vexa default signatures, made by signatures/regenerate with vexa-sigmake",
+          "#Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the",
+          "#layout and for bytes that differ between the samples")
+
+
+def options_of(grp: Group) -> List[str]:
+    """vexa-sigmake's options for a group."""
+    return (["--min-fixed", str(grp.min_fixed)] + (["--past-code"] if grp.past_code else [])
+            + (["--end-at-jump"] if grp.end_at_jump else []))
+
+
+def parse_lines(text: str) -> List[List[str]]:
+    """vexa-sigmake's output as [name, tokens] pairs."""
+    lines = []
+    for line in text.split("\r\n"):
+        if line:
+            name, _, tokens = line.partition(", ")
+            lines.append([name, tokens])
+    return lines
+
+
+def derive(sigmake: pathlib.Path, grp: Group, files: Sequence[pathlib.Path], report: Report) -> List[List[str]]:
+    """The lines vexa-sigmake derives, as [name, tokens] pairs; its notes on
+    samples it leaves out go to the report."""
+    result = run([str(sigmake), *options_of(grp), grp.name] + [str(f) for f in files])
+    for note in result.stderr.decode(errors="replace").splitlines():
+        if "left out" in note or "not decoded" in note:
+            report.add("%s: %s" % (grp.name, note.replace("vexa-sigmake: ", "")))
+    return parse_lines(result.stdout.decode())
+
+
+def file_text(lines: Sequence[str]) -> str:
+    return "\r\n".join(lines) + "\r\n"
+
+
+def signature_file(derived: Sequence[Tuple[Group, List[List[str]]]]) -> str:
+    """The file: the header, each group's lines under the note of where
+    they come from (a line whose tokens an earlier one has is dropped),
+    and what is not covered."""
+    lines = list(HEADER)
+    seen = set()
+    for grp, made in derived:
+        kept = []
+        for name, tokens in made:
+            if tokens in seen:
+                continue
+            seen.add(tokens)
+            if grp.short_reason and sum(t != "??" for t in tokens.split()) < 8:
+                kept.append("#check: allow few-fixed: " + grp.short_reason)
+            kept.append("%s, %s" % (name, tokens))
+        if kept:
+            lines.append("#from %s: %d samples" % (grp.origin, len(grp.derive)))
+            lines += kept
+    lines += NOT_COVERED
+    return file_text(lines)
+
+
+def joint_names(vexa: pathlib.Path, derived: Sequence[Tuple[Group, List[List[str]]]], report: Report) -> None:
+    """A line whose code another group of the family shares, on the
+    samples the lines are made from, gets the family's joint name."""
+    for _ in range(2):
+        body = [", ".join(line) for _, lines in derived for line in lines]
+        by_name: Dict[str, Tuple[Group, List[str]]] = {line[0]: (grp, line) for grp, lines in derived for line in lines}
+        for grp, _ in derived:
+            for got in names(vexa, grp.derive, file_text(body)):
+                owner = by_name.get(got)
+                if owner is None or owner[0] is grp or accepted(grp, got):
+                    continue
+                if owner[0].family == grp.family and owner[0].joint == grp.joint:
+                    owner[1][0] = grp.joint + got[len(owner[0].name):]
+                else:
+                    print("%s: a sample of it is named %s" % (grp.name, got), file=sys.stderr)
+
+
+def write_signatures(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], progress: Progress,
+                     report: Report, output: pathlib.Path = OUTPUT) -> None:
+    progress.start("deriving lines with vexa-sigmake")
+    derived = []
+    for grp in groups:
+        if grp.derive:
+            progress.at(grp.name)
+            derived.append((grp, derive(sigmake, grp, grp.derive, report)))
+    progress.at("joint names")
+    joint_names(vexa, derived, report)
+    output.write_bytes(signature_file(derived).encode())
+    print("wrote %s" % output)
+    report.summary("derived: %d notes of vexa-sigmake on samples it leaves out or cannot decode")

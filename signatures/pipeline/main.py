@@ -1,0 +1,47 @@
+"""The steps of a run: collect the samples, group them, then derive the
+signature file, score it, or measure vexa-sigmake alone."""
+import argparse
+import pathlib
+import subprocess
+from typing import List, Optional
+
+from . import cache
+from .collect import collect
+from .common import OUTPUT, ROOT, WORK, Progress
+from .derive import write_signatures
+from .groups import groups_of
+from .pe import machine_of
+from .report import Report
+from .score import check, held_out
+from .sources import LINES
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(prog="signatures/regenerate")
+    parser.add_argument("--install", action="store_true")
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--held-out", action="store_true")
+    parser.add_argument("--agreement", action="store_true")
+    parser.add_argument("--vexa", default=str(ROOT / "build" / "ci" / "vexa"))
+    parser.add_argument("--sigmake", default=str(ROOT / "build" / "ci" / "vexa-sigmake"))
+    parser.add_argument("--output", default=str(OUTPUT), help=argparse.SUPPRESS)
+    args = parser.parse_args(argv)
+    if args.install:
+        subprocess.run([str(ROOT / "tools" / "install-deps"), "signatures"], check=True)
+    # Absolute: vexa runs in a folder of its own, beside a signature file.
+    vexa, sigmake = pathlib.Path(args.vexa).absolute(), pathlib.Path(args.sigmake).absolute()
+    output = pathlib.Path(args.output)
+    with Progress() as progress:
+        samples = collect(cache.root(), progress)
+        groups = groups_of(samples, LINES, machine_of)
+        progress.count(sum(len(g.derive) + len(g.held) for g in groups))
+        ok = True
+        if not args.check and not args.held_out:
+            write_signatures(vexa, sigmake, groups, progress, Report(WORK / "derive-report.txt"), output)
+            args.check = True
+        if args.check:
+            ok = check(vexa, groups, output.read_bytes().decode(), Report(WORK / "check-report.txt"), progress) and ok
+        if args.held_out:
+            ok = held_out(vexa, sigmake, groups, Report(WORK / "held-out-report.txt"), progress, args.agreement) and ok
+        progress.start("done")
+    return 0 if ok else 1

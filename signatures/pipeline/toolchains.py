@@ -1,0 +1,212 @@
+"""Samples that Debian's toolchains build from the sample programs, here
+or in the chroot of another release: one function per toolchain of
+SOURCES, each giving the builds to make."""
+import glob
+import os
+import pathlib
+import shutil
+from typing import Callable, Dict, List, Tuple
+
+from . import programs
+from .build import Build, Place, go_root, has
+from .sources import NSIS_TARGETS, SETS, Source
+
+MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
+ARCHES = (("i686", "32-bit"), ("x86_64", "64-bit"))
+KINDS = ("console", "GUI", "DLL")
+
+
+def mingw(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """MinGW-w64 GCC, C and C++, both thread models, and Clang with lld
+    over mingw-w64's start-up objects, in every build of the row."""
+    builds = []
+    for arch, bits in ARCHES:
+        for kind in KINDS:
+            for half, n in zip(SETS, (0, 1)):
+                for lang, sources, ext in (("c", programs.C_SOURCES, "c"), ("c++", programs.CPP_SOURCES, "cpp")):
+                    for model in ("win32", "posix", "clang"):
+                        compiler = "%s-w64-mingw32-%s-%s" % (arch, "gcc" if lang == "c" else "g++", model)
+                        target: List[str] = []
+                        libs: List[str] = []
+                        if model == "clang":
+                            # Clang with lld links mingw-w64's own start-up
+                            # objects and GCC's run-time libraries (those of
+                            # the posix thread model, for std::thread).
+                            compiler = "clang" if lang == "c" else "clang++"
+                            gcc = glob.glob("/usr/lib/gcc/%s-w64-mingw32/*-posix" % arch)
+                            if place.root is not None or not gcc or not has(place, "ld.lld"):
+                                continue
+                            target = ["--target=%s-w64-mingw32" % arch, "-fuse-ld=lld", "-L" + gcc[0]]
+                            if lang == "c++":
+                                target += ["-isystem", gcc[0] + "/include/c++",
+                                           "-isystem", "%s/include/c++/%s-w64-mingw32" % (gcc[0], arch)]
+                                libs = ["-lpthread"]
+                        if not has(place, compiler):
+                            continue
+                        for options in source.options:
+                            tag = "mingw-%s-%s-%s-%s-%s-%d" % (arch, ext, model, kind, options.replace(" ", ""), n)
+                            out = tag + (".dll" if kind == "DLL" else ".exe")
+                            flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                            step = (compiler, *target, *options.split(), *flags, "-o", out, tag + "." + ext, *libs)
+                            builds.append(Build(("mingw", bits, kind, half), out, (step,),
+                                                ((tag + "." + ext, sources[kind][n]),), packages=MINGW))
+    return builds
+
+
+def mingw_wide(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Console programs with the wide-character entry (-municode)."""
+    builds = []
+    for arch, bits in ARCHES:
+        compiler = "%s-w64-mingw32-gcc-win32" % arch
+        if not has(place, compiler):
+            continue
+        for half, n in zip(SETS, (0, 1)):
+            for options in source.options:
+                out = "mingw-%s-wide%s-%d.exe" % (arch, options.replace(" ", ""), n)
+                step = (compiler, "-municode", *options.split(), "-o", out, "wide.c")
+                builds.append(Build(("mingw", bits, "console", half), out, (step,),
+                                    (("wide.c", programs.WIDE_SOURCES[n]),), packages=MINGW))
+    return builds
+
+
+def gnat(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """GNAT's programs, which start in mingw-w64's console start-up code."""
+    builds = []
+    for arch, bits in ARCHES:
+        gnatmake = "%s-w64-mingw32-gnatmake" % arch
+        if not has(place, gnatmake):
+            continue
+        for half, n in zip(SETS, (0, 1)):
+            for options in source.options:
+                builds.append(Build(("mingw", bits, "console", half), "hello.exe",
+                                    ((gnatmake, options, "-q", "hello.adb", "-o", "hello.exe"),),
+                                    (("hello.adb", programs.ADA_SOURCES[n]),), packages=MINGW))
+    return builds
+
+
+def mono(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Mono's C# compiler: the x86 entry stub of every platform and target
+    that has one (an x64 or Itanium assembly has no entry code)."""
+    if not has(place, "mcs"):
+        return []
+    builds = []
+    for half, n in zip(SETS, (0, 1)):
+        for platform in ("anycpu", "anycpu32bitpreferred", "x86", "x64", "arm", "itanium"):
+            for target in ("exe", "winexe", "library"):
+                out = "mono-%s-%s-%d.%s" % (platform, target, n, "dll" if target == "library" else "exe")
+                step = ("mcs", "-platform:" + platform, "-target:" + target, "-out:" + out, "mono.cs")
+                builds.append(Build(("mono", platform, "", half), out, (step,), (("mono.cs", programs.CS_SOURCES[n]),),
+                                    packages=("mono-mcs", "mono-runtime")))
+    return builds
+
+
+def nsis(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """NSIS installers: x86 ANSI and Unicode and amd64 stubs, every
+    compressor, plain and solid; set B's installers carry a file."""
+    if not has(place, "makensis"):
+        return []
+    builds = []
+    for target, bits in NSIS_TARGETS:
+        for half, n in zip(SETS, (0, 1)):
+            for compressor in ("zlib", "bzip2", "lzma"):
+                for solid in ("", "/SOLID "):
+                    out = "nsis-%s-%s%s-%d.exe" % (target, compressor, "-solid" if solid else "", n)
+                    script = out[:-4] + ".nsi"
+                    extra = '  SetOutPath "$TEMP"\n  File "%s"\n' % script if n else ""
+                    text = programs.NSIS_SCRIPT.format(target="Target %s" % target, solid=solid,
+                                                       compressor=compressor, out=out, n=n, extra=extra)
+                    builds.append(Build(("nsis", bits, target, half), out, (("makensis", "-V1", script),),
+                                        ((script, text),), packages=("nsis", "nsis-common")))
+    return builds
+
+
+def go(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Go for windows/386, amd64 and arm64, in every build of the row."""
+    if not has(place, "go"):
+        return []
+    # Go's own build cache: keyed by what goes in, so shared by every run.
+    folder = (place.root / "build") if place.root is not None else base / "go" / place.release
+    scratch = [("GOCACHE", str(folder / "go-cache")), ("GOPATH", str(folder / "go-path"))]
+    root = go_root(place)
+    if root is not None:
+        scratch.append(("GOROOT", root))
+    builds = []
+    for half, n in zip(SETS, (0, 1)):
+        for arch, bits in (("386", "32-bit"), ("amd64", "64-bit"), ("arm64", "ARM64")):
+            for flags in source.options:
+                out = "go-%s%s.exe" % (arch, flags.replace(" ", "").replace("=", ""))
+                env = (("GOOS", "windows"), ("CGO_ENABLED", "0"), ("GOARCH", arch))
+                builds.append(Build(("go", bits, "", half), out,
+                                    (("go", "build", "-ldflags=" + flags, "-o", out, "main.go"),),
+                                    (("main.go", programs.GO_SOURCES[n]),), env,
+                                    ("golang-go", "golang-[0-9]*-go", "golang-[0-9]*-src"),
+                                    scratch_env=tuple(scratch)))
+    return builds
+
+
+def gnu_efi(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """gnu-efi applications for x86-64 and ia32: compiled, linked as a
+    shared object and converted with objcopy."""
+    copy = ("-j", ".text", "-j", ".sdata", "-j", ".data", "-j", ".rodata", "-j", ".dynamic", "-j", ".dynsym",
+            "-j", ".rel", "-j", ".rela", "-j", ".rel.*", "-j", ".rela.*", "-j", ".reloc")
+    arches = (("x86_64", "x86-64", [], "/usr/lib", "elf_x86_64", "efi-app-x86_64"),
+              ("ia32", "ia32", ["-m32"], "/usr/lib32", "elf_i386", "efi-app-ia32"))
+    builds = []
+    for half, n in zip(SETS, (0, 1)):
+        for arch, name, cflags, lib, emulation, target in arches:
+            if not os.path.exists("%s/crt0-efi-%s.o" % (lib, arch)):
+                continue
+            for opt in source.options:
+                base_name = "gnuefi-%s%s-%d" % (arch, opt, n)
+                extra = (["-mno-red-zone", "-maccumulate-outgoing-args", "-DEFI_FUNCTION_WRAPPER"]
+                         if arch == "x86_64" else [])
+                steps = (("gcc", *cflags, "-I/usr/include/efi", "-I/usr/include/efi/%s" % arch, "-fpic",
+                          "-ffreestanding", "-fno-stack-protector", "-fno-stack-check", "-fshort-wchar", *extra, opt,
+                          "-c", base_name + ".c", "-o", base_name + ".o"),
+                         ("ld", "-m", emulation, "-shared", "-Bsymbolic", "-L" + lib,
+                          "-T%s/elf_%s_efi.lds" % (lib, arch), "%s/crt0-efi-%s.o" % (lib, arch), base_name + ".o",
+                          "-o", base_name + ".so", "-lgnuefi", "-lefi"),
+                         ("objcopy", *copy, "--target", target, "--subsystem=10", base_name + ".so",
+                          base_name + ".efi"))
+                builds.append(Build(("gnu-efi", name, "", half), base_name + ".efi", steps,
+                                    ((base_name + ".c", programs.EFI_SOURCES[n]),),
+                                    packages=("gnu-efi", "gcc", "gcc-[0-9]*", "binutils", "binutils-*-linux-gnu")))
+    return builds
+
+
+def grub_images(modules: pathlib.Path, name: str, stands_for: str,
+                packages: Tuple[str, ...] = ("grub-common",)) -> List[Build]:
+    """GRUB EFI images that grub-mkimage makes from a folder of modules,
+    two per set, with different modules; `stands_for` says in the key what
+    the folder holds."""
+    if not modules.is_dir() or not shutil.which("grub-mkimage"):
+        return []
+    builds = []
+    for half in SETS:
+        for n, chosen in enumerate(programs.GRUB_MODULES[half]):
+            out = "grub-%s-%s%d.efi" % (modules.name, half, n)
+            step = ("grub-mkimage", "-d", str(modules), "-O", modules.name, "-p", "/boot/grub", "-o", out, *chosen)
+            builds.append(Build(("grub", name, "", half), out, (step,), packages=tuple(packages),
+                                aliases=((str(modules), stands_for),)))
+    return builds
+
+
+def grub(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """GRUB EFI images of this system's modules, for x86-64 and ia32."""
+    builds = []
+    for platform, name in (("x86_64-efi", "x86-64"), ("i386-efi", "ia32")):
+        builds += grub_images(pathlib.Path("/usr/lib/grub", platform), name, "modules of " + platform,
+                              ("grub-common", "grub-efi-amd64-bin", "grub-efi-ia32-bin"))
+    return builds
+
+
+BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
+    "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
+    "mingw-w64 GCC -municode": mingw_wide,
+    "gnatmake": gnat,
+    "mcs, every -platform and -target": mono,
+    "makensis, every target and compressor, plain and solid": nsis,
+    "go build for windows/386, amd64 and arm64": go,
+    "gnu-efi applications for x86-64 and ia32": gnu_efi,
+    "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
+}

@@ -1,0 +1,135 @@
+"""Names: of npm folders, of a report's last line, of header fields, and
+of the lines in the signature file."""
+import tarfile
+
+import pytest
+
+from pipeline import npm, pe
+from pipeline.derive import options_of, parse_lines, signature_file
+from pipeline.groups import Group
+from pipeline.naming import entry_bytes, final_name
+from pipeline.score import signature_by_agreement
+from pipeline.sources import NOT_COVERED
+
+
+@pytest.mark.parametrize("package, folder", [
+    ("@esbuild/win32-x64@0.28.2", "esbuild-win32-x64-0.28.2"),
+    ("7zip-bin@5.2.0", "7zip-bin-5.2.0"),
+    ("@sentry/cli-win32-i686@2.40.0", "sentry-cli-win32-i686-2.40.0"),
+])
+def test_npm_folder_names(package, folder):
+    assert npm.file_name(package) == folder
+
+
+@pytest.mark.parametrize("name, kind, expected", [
+    ("package/bin/tool.exe", tarfile.REGTYPE, True),
+    ("package/lib/addon.node", tarfile.REGTYPE, True),
+    ("package/x.dll", tarfile.REGTYPE, True),
+    ("package/readme.md", tarfile.REGTYPE, False),
+    ("/etc/evil.exe", tarfile.REGTYPE, False),
+    ("package/../../evil.exe", tarfile.REGTYPE, False),
+    ("package/link.exe", tarfile.SYMTYPE, False),
+    ("package/dir.exe", tarfile.DIRTYPE, False),
+])
+def test_npm_unpacks_regular_windows_files_inside_its_folder(name, kind, expected):
+    member = tarfile.TarInfo(name)
+    member.type = kind
+    assert npm.wanted(member) == expected
+
+
+def image(machine=0x14C, characteristics=0x0102, magic=0x10B, subsystem=3, clr=0, tls=0, size=None):
+    """A PE header: MZ, the offset of the PE signature, COFF and optional
+    header fields at their positions."""
+    data = bytearray(0x40 + 24 + 240)
+    data[0:2] = b"MZ"
+    data[60:64] = (0x40).to_bytes(4, "little")
+    data[0x40:0x44] = b"PE\0\0"
+    data[0x44:0x46] = machine.to_bytes(2, "little")
+    data[0x40 + 22:0x40 + 24] = characteristics.to_bytes(2, "little")
+    data[0x40 + 24:0x40 + 26] = magic.to_bytes(2, "little")
+    data[0x40 + 24 + 68:0x40 + 24 + 70] = subsystem.to_bytes(2, "little")
+    wide = magic == 0x20B
+    for index, value in ((14, clr), (9, tls)):
+        at = 0x40 + pe.directory_entry(wide, index) + 4
+        data[at:at + 4] = value.to_bytes(4, "little")
+    return bytes(data[:size])
+
+
+@pytest.mark.parametrize("data, machine, dll, clr", [
+    (image(), 0x14C, False, False),
+    (image(0x8664, 0x2022, 0x20B, clr=72), 0x8664, True, True),
+    (image(clr=72), 0x14C, False, True),
+    (image(0x20B, clr=72), 0x20B, False, True),  # a PE32 image reads its directories at PE32 places
+    (image(size=0x44 + 1), None, False, False),  # cut inside the machine field
+    (b"MZ", None, False, False),
+    (b"", None, False, False),
+])
+def test_header_fields_of_whole_and_cut_images(tmp_path, data, machine, dll, clr):
+    path = tmp_path / "f.exe"
+    path.write_bytes(data)
+    assert pe.header_field(path, 4, 2) == machine
+    assert pe.machine_of(path) == (None if machine is None else "%X" % machine)
+    assert pe.is_dll(path) == dll
+    assert pe.is_clr(path) == clr
+
+
+@pytest.mark.parametrize("data, kind", [
+    (image(), "none"),
+    (image(tls=24), "data"),  # a directory whose callbacks lie in no section
+    (image(tls=24, size=0x40 + 100), "none"),  # the directory's size is cut off
+    (b"MZ" + b"\xff" * 100, "none"),  # e_lfanew far past the end
+])
+def test_tls_kind(data, kind):
+    assert pe.tls_kind(data) == kind
+
+
+def report(code: bytes, entry: str = "1000h") -> bytes:
+    hexed = " ".join("%02X" % b for b in code) + " "
+    return ("Image Base     : 400000h\r\nEntry Point RVA: %s\r\nCode dump      : %s\r\n%s%s\r\n"
+            "Comp/Enc/Pack  : Go - 64-bit program\r\n" % (entry, hexed[:48], " " * 17, hexed[48:])).encode()
+
+
+def test_a_report_gives_its_entry_bytes_and_its_last_name():
+    code = bytes(range(32))
+    assert entry_bytes(report(code), 0) == code
+    assert entry_bytes(report(code), 1) is None
+    assert entry_bytes(report(code, "0h"), 0) is None
+    assert entry_bytes(b"no dump\r\n", 0) is None
+    assert final_name(report(code)) == "Go - 64-bit program"
+    assert final_name(b"") == ""
+
+
+def test_sigmake_lines_and_options():
+    assert parse_lines("A, 55 8B\r\nB (variant 2), E8 ?? ?? ?? ??\r\n") == [["A", "55 8B"],
+                                                                          ["B (variant 2)", "E8 ?? ?? ?? ??"]]
+    assert parse_lines("") == []
+    grp = Group("G", "F", "G", (), (), "o", min_fixed=2, past_code=True, end_at_jump=True)
+    assert options_of(grp) == ["--min-fixed", "2", "--past-code", "--end-at-jump"]
+    assert options_of(Group("G", "F", "G", (), (), "o")) == ["--min-fixed", "8"]
+
+
+def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
+    one = Group("One", "F", "One", ("a", "b"), (), "toolchain one")
+    two = Group("Two", "F", "Two", ("c",), (), "toolchain two")
+    three = Group("Three", "F", "Three", ("d",), (), "toolchain three")
+    text = signature_file([(one, [["One", "55 8B EC"], ["One (variant 2)", "90 90"]]),
+                           (two, [["Two", "55 8B EC"]]), (three, [["Three", "C3"]])])
+    lines = text.split("\r\n")
+    assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", "")
+    body = [l for l in lines if l and not l.startswith("#Vexa") and not l.startswith("#Each")
+            and not l.startswith("#layout") and l not in NOT_COVERED]
+    assert body == ["#from toolchain one: 2 samples", "One, 55 8B EC", "One (variant 2), 90 90",
+                    "#from toolchain three: 1 samples", "Three, C3"]
+    assert lines[-4:-1] == list(NOT_COVERED)
+
+
+@pytest.mark.parametrize("dumps, line", [
+    ([bytes([0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10] + [0] * 26)] * 2, "55 8B EC 83 EC 10 00 00 00 00 00 00 00 00 00 00"
+     " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+    ([bytes([0x55, 1, 2, 3, 4, 5, 6] + [0] * 25), bytes([0x55, 1, 2, 3, 4, 5, 6] + [9] * 25)],
+     "55 01 02 03 04 05 06"),  # the bytes after the agreement trimmed
+    ([bytes([0x55, 1, 2, 3, 4] + [0] * 27), bytes([0x55, 1, 2, 3, 4] + [9] * 27)], None),  # under 6 fixed
+    ([bytes([1] + [0] * 31), bytes([2] + [0] * 31)], None),  # no first byte
+])
+def test_the_old_way_of_agreement(dumps, line):
+    assert signature_by_agreement(dumps) == line

@@ -1,0 +1,36 @@
+"""The table of sources: every row can be collected as it says."""
+import re
+
+from pipeline.collect import label, releases_of
+from pipeline.sources import AS_INPUT, BY_PROGRAM, EVERY_OTHER, HERE, OTHER, RELEASES, SETS, SOURCES, Source, toolchain
+from pipeline.toolchains import BUILDERS
+
+KINDS = {"toolchain": {BY_PROGRAM}, "debian": {EVERY_OTHER}, "installed": {EVERY_OTHER}, "npm": {*SETS, OTHER},
+         "upx": {AS_INPUT}}
+
+
+def test_every_row_has_a_module_and_a_way_into_the_sets():
+    for source in SOURCES:
+        assert source.sets in KINDS[source.kind], label(source)
+        assert source.what, label(source)
+        assert set(source.releases) <= {HERE, *RELEASES}, label(source)
+        if source.kind == "toolchain":
+            assert source.what[0] in BUILDERS, label(source)
+
+
+def test_npm_rows_name_one_version_each_and_no_version_is_in_both_sets():
+    rows = [s for s in SOURCES if s.kind == "npm"]
+    packages = [s.what[0] for s in rows]
+    assert len(set(packages)) == len(packages)
+    for package in packages:
+        assert re.fullmatch(r"(@[a-z0-9-]+/)?[a-z0-9.-]+@\d+\.\d+\.\d+", package), package
+    # set A's rows first: a file both hold counts in set A.
+    sets = [s.sets for s in rows]
+    assert sets == sorted(sets)
+
+
+def test_this_release_builds_first_then_the_others_in_order():
+    rows = (toolchain("go", "go", releases=(HERE, "trixie")), Source("upx", "upx", ("u",), ("sid",)),
+            toolchain("mingw", "m", releases=("bullseye", "trixie")))
+    assert releases_of(rows) == [HERE, "trixie", "bullseye"]
+    assert releases_of(SOURCES) == [HERE, *RELEASES]
