@@ -19,10 +19,13 @@
 
 namespace {
 
+using vexa_test::kSampleBuild1;
+using vexa_test::kSampleBuild2;
+using vexa_test::kSampleOther;
 using vexa_test::RunTool;
 using vexa_test::TempDir;
+using vexa_test::X86Sample;
 
-std::string X86(const std::string& code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
 std::string X64(const std::string& code) { return vexa_test::EntryCodeImage(0x8664, code, true); }
 
 std::string ReadAll(const std::string& path) {
@@ -36,12 +39,6 @@ std::string Shown(const std::vector<std::string>& args) {
     return shown;
 }
 
-const char* const kBuild1 =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kBuild2 =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kOther =
-    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
 const char* const kLine =
     "55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC";
 const char* const kCounts = "2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement";
@@ -57,9 +54,9 @@ const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? 
 TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/old/deeper"));
-    dir.Write("set/b.exe", X86(kBuild2));
-    dir.Write("set/old/deeper/a.exe", X86(kBuild1));
-    dir.Write("set/old/c.exe", X86(kOther));
+    dir.Write("set/b.exe", X86Sample(kSampleBuild2));
+    dir.Write("set/old/deeper/a.exe", X86Sample(kSampleBuild1));
+    dir.Write("set/old/c.exe", X86Sample(kSampleOther));
     dir.Write("set/notes.txt",
               "a note on the samples, not an image, but long enough to be more than 64 bytes");
     dir.Write("set/old/empty", "");
@@ -112,8 +109,8 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
 TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/sub"));
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("bad\x01name.exe", "MZ");
     dir.Write("set/text.exe",
@@ -174,8 +171,8 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
 
 TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("a64.exe", X64(k64a));
     dir.Write("b64.exe", X64(k64b));
     const std::string counts64 =
@@ -224,10 +221,10 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
 TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/x64"));
-    dir.Write("set/a.exe", X86(kBuild1));
-    dir.Write("set/b.exe", X86(kBuild2));
-    dir.Write("set/c.exe", X86(kOther));
-    dir.Write("set/stub.exe", X86("C3"));
+    dir.Write("set/a.exe", X86Sample(kSampleBuild1));
+    dir.Write("set/b.exe", X86Sample(kSampleBuild2));
+    dir.Write("set/c.exe", X86Sample(kSampleOther));
+    dir.Write("set/stub.exe", X86Sample("C3"));
     dir.Write("set/x64/a.exe", X64(k64a));
     dir.Write("set/x64/b.exe", X64(k64b));
     const vexa_test::ToolRun run = RunTool({"--members", "members.txt", "Tab\there", "set"}, dir.path);
@@ -252,8 +249,8 @@ TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
 
 TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write(
         "own.sig",
         "#own lines\r\n"
@@ -265,17 +262,17 @@ TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
         "After the end, 55 8B EC\r\n");
     std::filesystem::create_directories(dir.At("others"));
     dir.Write("others/newer.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 30"));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 30"));
     dir.Write("others/fresh.exe",
-              X86("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 30"));
+              X86Sample("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 30"));
     dir.Write("others/beyond.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 20"));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 20"));
     dir.Write("others/plain.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
-    dir.Write("others/packed.exe", X86(kOther));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
+    dir.Write("others/packed.exe", X86Sample(kSampleOther));
     dir.Write("others/readme", "about the others, which is text and no image, longer than sixty-four bytes.");
     const std::vector<std::string> args = {"--signatures", "own.sig",   "X",     "a.exe",
                                            "b.exe",        "--against", "others"};
@@ -298,22 +295,22 @@ TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
 
 TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     // The same code for ARM, compared byte by byte: more fixed bytes and
     // as many tokens, so the x86 line wins wherever it matches.
-    dir.Write("a.arm", vexa_test::EntryCodeImage(0x1C0, kBuild1, false));
-    dir.Write("b.arm", vexa_test::EntryCodeImage(0x1C0, kBuild2, false));
+    dir.Write("a.arm", vexa_test::EntryCodeImage(0x1C0, kSampleBuild1, false));
+    dir.Write("b.arm", vexa_test::EntryCodeImage(0x1C0, kSampleBuild2, false));
     // For RISC-V, differing exactly where the x86 line has wildcards: its
     // line is byte for byte the x86 one.
-    dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kBuild1, false));
+    dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kSampleBuild1, false));
     dir.Write("b.rv",
               vexa_test::EntryCodeImage(
                   0x5064,
                   "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
                   "83 EC 99",
                   false));
-    dir.Write("c.exe", X86(kOther));
+    dir.Write("c.exe", X86Sample(kSampleOther));
     dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
     // A name of 300 bytes is shown by its first 256.
     dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
@@ -395,10 +392,10 @@ TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/locked"));
     std::filesystem::create_directories(dir.At("set/open"));
-    dir.Write("set/a.exe", X86(kBuild1));
-    dir.Write("set/open/b.exe", X86(kBuild2));
-    dir.Write("set/locked/c.exe", X86(kOther));
-    chmod(dir.Write("set/shut.exe", X86(kOther)).c_str(), 0);
+    dir.Write("set/a.exe", X86Sample(kSampleBuild1));
+    dir.Write("set/open/b.exe", X86Sample(kSampleBuild2));
+    dir.Write("set/locked/c.exe", X86Sample(kSampleOther));
+    chmod(dir.Write("set/shut.exe", X86Sample(kSampleOther)).c_str(), 0);
     chmod(dir.At("set/locked").c_str(), 0);
     const std::string line = std::string("N, ") + kLine + "\r\n";
     const std::string failures =

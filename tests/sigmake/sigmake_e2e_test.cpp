@@ -13,6 +13,9 @@
 
 namespace {
 
+using vexa_test::kSampleBuild1;
+using vexa_test::kSampleBuild2;
+using vexa_test::kSampleOther;
 using vexa_test::RunTool;
 using vexa_test::TempDir;
 
@@ -42,17 +45,10 @@ std::string Int3s(int count) {
     return text;
 }
 
-const char* const kBuild1 =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kBuild2 =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kOther =
-    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
-
 TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
     const vexa_test::ToolRun run = RunTool({"Example C runtime", "a.exe", "b.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(
@@ -72,9 +68,9 @@ TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
 
 TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
-    dir.Write("c.exe", SampleImage(0x14C, kOther));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
+    dir.Write("c.exe", SampleImage(0x14C, kSampleOther));
     dir.Write("d.exe", SampleImage(0x14C, "C3"));
     const vexa_test::ToolRun run =
         RunTool({"--min-fixed", "10", "T", "d.exe", "c.exe", "b.exe", "a.exe"}, dir.path);
@@ -170,10 +166,10 @@ TEST(SigmakeEndToEndTest, OneLineWhereverTheNextFunctionLies) {
 
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
     std::filesystem::create_directory(dir.At("others"));
-    dir.Write("others/c.exe", SampleImage(0x14C, kOther));
+    dir.Write("others/c.exe", SampleImage(0x14C, kSampleOther));
     dir.Write("others/newer.exe",
               SampleImage(0x14C,
                           "55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 "
@@ -191,7 +187,7 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
 
 TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
     dir.Write("stub.exe", SampleImage(0x14C, "C3"));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("empty.exe", "");
