@@ -39,6 +39,17 @@ std::string Shown(const std::vector<std::string>& args) {
     return shown;
 }
 
+// The two builds and the other routine as x86 samples at the three paths
+// given, inside the directory; their folders are made first.
+void WriteSamples(const TempDir& dir, const std::string& build1, const std::string& build2,
+                  const std::string& other) {
+    for (const std::string* path : {&build1, &build2, &other})
+        std::filesystem::create_directories(std::filesystem::path(dir.At(*path)).parent_path());
+    dir.Write(build1, X86Sample(kSampleBuild1));
+    dir.Write(build2, X86Sample(kSampleBuild2));
+    dir.Write(other, X86Sample(kSampleOther));
+}
+
 const char* const kLine =
     "55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC";
 const char* const kCounts = "2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement";
@@ -53,10 +64,7 @@ const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? 
 
 TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     TempDir dir;
-    std::filesystem::create_directories(dir.At("set/old/deeper"));
-    dir.Write("set/b.exe", X86Sample(kSampleBuild2));
-    dir.Write("set/old/deeper/a.exe", X86Sample(kSampleBuild1));
-    dir.Write("set/old/c.exe", X86Sample(kSampleOther));
+    WriteSamples(dir, "set/old/deeper/a.exe", "set/b.exe", "set/old/c.exe");
     dir.Write("set/notes.txt",
               "a note on the samples, not an image, but long enough to be more than 64 bytes");
     dir.Write("set/old/empty", "");
@@ -220,10 +228,8 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
 
 TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
     TempDir dir;
+    WriteSamples(dir, "set/a.exe", "set/b.exe", "set/c.exe");
     std::filesystem::create_directories(dir.At("set/x64"));
-    dir.Write("set/a.exe", X86Sample(kSampleBuild1));
-    dir.Write("set/b.exe", X86Sample(kSampleBuild2));
-    dir.Write("set/c.exe", X86Sample(kSampleOther));
     dir.Write("set/stub.exe", X86Sample("C3"));
     dir.Write("set/x64/a.exe", X64(k64a));
     dir.Write("set/x64/b.exe", X64(k64b));
@@ -390,11 +396,7 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
 TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
-    std::filesystem::create_directories(dir.At("set/locked"));
-    std::filesystem::create_directories(dir.At("set/open"));
-    dir.Write("set/a.exe", X86Sample(kSampleBuild1));
-    dir.Write("set/open/b.exe", X86Sample(kSampleBuild2));
-    dir.Write("set/locked/c.exe", X86Sample(kSampleOther));
+    WriteSamples(dir, "set/a.exe", "set/open/b.exe", "set/locked/c.exe");
     chmod(dir.Write("set/shut.exe", X86Sample(kSampleOther)).c_str(), 0);
     chmod(dir.At("set/locked").c_str(), 0);
     const std::string line = std::string("N, ") + kLine + "\r\n";
