@@ -3,13 +3,10 @@
 // with any byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +14,7 @@
 #include "json_value.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "unix_socket.h"
 
 namespace vexa_test {
 namespace {
@@ -29,13 +27,8 @@ TEST(ScanPosixTest, FifosSocketsAndDevicesAreSkippedNeverOpened) {
     dir.Write("t/a.exe", ConsoleImage());
     // A FIFO that nobody writes to: opening it for reading would block.
     ASSERT_EQ(mkfifo(dir.At("t/fifo.exe").c_str(), 0600), 0);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir.At("t/sock.exe");
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = BoundUnixSocket(dir.At("t/sock.exe"));
+    ASSERT_GE(fd, 0);
     const ToolRun run = RunTool({"--signatures", "t/a.exe", "t", "/dev/null"}, dir.path);
     close(fd);
     EXPECT_EQ(run.out, "t/a.exe: Unknow!\n");
