@@ -16,6 +16,7 @@
 #include "e2e_images.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using vexa_test::kSampleBuild1;
 using vexa_test::kSampleBuild2;
 using vexa_test::kSampleOther;
 using vexa_test::RunTool;
+using vexa_test::ShownArgs;
 using vexa_test::TempDir;
 using vexa_test::X86Sample;
 
@@ -31,12 +33,6 @@ std::string X64(const std::string& code) { return vexa_test::EntryCodeImage(0x86
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Shown(const std::vector<std::string>& args) {
-    std::string shown;
-    for (const std::string& a : args) shown += "[" + a + "]";
-    return shown;
 }
 
 // The two builds and the other routine as x86 samples at the three paths
@@ -98,10 +94,10 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     };
     for (const std::vector<std::string>& args : same) {
         const vexa_test::ToolRun run = RunTool(args, dir.path);
-        EXPECT_EQ(run.status, 0) << Shown(args);
-        EXPECT_EQ(run.out, lines) << Shown(args);
+        EXPECT_EQ(run.status, 0) << ShownArgs(args);
+        EXPECT_EQ(run.out, lines) << ShownArgs(args);
         // Only the folder skips files.
-        EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << Shown(args);
+        EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << ShownArgs(args);
     }
     // The members file too, whether from a folder or from a list.
     EXPECT_EQ(RunTool({"--members", "from-folder.txt", "N", "set"}, dir.path).status, 0);
@@ -134,12 +130,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     const std::string bad_name =
         "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n";
 #endif
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "a.exe", "b.exe", "text.exe", "missing.exe"},
          0,
          line,
@@ -169,12 +160,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
              "vexa-sigmake: left out 3 samples that could not be read\n" +
              made},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, c.status) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
@@ -185,12 +171,9 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     dir.Write("b64.exe", X64(k64b));
     const std::string counts64 =
         "2 samples, 24 tokens, 16 fixed, 8 wildcarded as operands, 0 by disagreement";
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N - x86, ") + kLine + "\r\nN - x86-64, " + k64Line + "\r\n",
          std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
                      "vexa-sigmake: N - x86: ") +
@@ -200,30 +183,26 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
              "vexa-sigmake: N - x86-64: " +
              counts64 + "\n"},
         {{"--machine", "x64", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N, ") + k64Line + "\r\n",
          "vexa-sigmake: --machine x64: left out 2 samples of other machines\n"
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: N: " +
              counts64 + "\n"},
         {{"--machine", "14Ch", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N, ") + kLine + "\r\n",
          std::string("vexa-sigmake: --machine 14Ch: left out 2 samples of other machines\n"
                      "vexa-sigmake: 2 samples (x86), 1 cluster\n"
                      "vexa-sigmake: N: ") +
              kCounts + "\n"},
+        {{"--machine", "ARM64", "N", "a.exe", "a64.exe"},
+         1,
+         "",
+         "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
+         "vexa-sigmake: no line is left\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, 0) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
-    const vexa_test::ToolRun none = RunTool({"--machine", "ARM64", "N", "a.exe", "a64.exe"}, dir.path);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err,
-              "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
-              "vexa-sigmake: no line is left\n");
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
@@ -321,12 +300,7 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     // A name of 300 bytes is shown by its first 256.
     dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "a.exe", "b.exe", "a.arm", "b.arm", "a.rv", "b.rv"},
          0,
          std::string("N - x86, ") + kLine + "\r\n",
@@ -382,12 +356,7 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
          std::string("N, ") + kLine + "\r\n",
          std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, c.status) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 #ifndef _WIN32

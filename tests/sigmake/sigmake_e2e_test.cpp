@@ -10,6 +10,7 @@
 #include "pe_builder.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace {
 
@@ -138,30 +139,24 @@ TEST(SigmakeEndToEndTest, OneLineWhereverTheNextFunctionLies) {
               PlacedImage64(0x40, "E9 00 20 00 00" + Int3s(11) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
     dir.Write("mid.exe",
               PlacedImage64(0x88, "E9 00 30 00 00" + Int3s(3) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
-    const struct {
-        std::vector<std::string> args;
-        const char* out;
-        const char* err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"Go", "far.exe", "near.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
         {{"--end-at-jump", "Go", "near.exe", "far.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
         {{"Go", "far.exe", "mid.exe", "near.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC\r\n",
          "vexa-sigmake: 3 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 3 samples, 8 tokens, 4 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, 0) << c.args[0];
-        EXPECT_EQ(run.out, c.out) << c.args[0];
-        EXPECT_EQ(run.err, c.err) << c.args[0];
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
@@ -255,8 +250,7 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
     };
     for (const auto& c : cases) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        std::string shown;
-        for (const std::string& a : c.args) shown += "[" + a + "]";
+        const std::string shown = vexa_test::ShownArgs(c.args);
         EXPECT_EQ(run.status, c.status) << shown;
         if (c.status == 2) {
             // The message, then the usage text.
