@@ -14,6 +14,7 @@
 #include "json_value.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 #include "unix_socket.h"
 
 namespace vexa_test {
@@ -48,26 +49,26 @@ TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
     fs::create_symlink("..", dir.At("t/d/up"));    // a loop through a folder link
     fs::create_symlink("self", dir.At("t/self"));  // a link to itself
     fs::create_symlink("nowhere", dir.At("t/dangling"));
-    const ToolRun plain = RunTool({"t"}, dir.path);
-    EXPECT_EQ(plain.out, "t/d/a.exe: * Error: file too short to be a valid PE!\n");
-    EXPECT_EQ(plain.err,
-              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
-              "vexa-scan: t/d/up: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/dangling: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/link.exe: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/self: skipped, a symbolic link (--follow follows links)\n");
-    EXPECT_EQ(plain.status, 0);
-
-    const ToolRun follow = RunTool({"--follow", "t"}, dir.path);
-    EXPECT_EQ(follow.out,
-              "t/d/a.exe: * Error: file too short to be a valid PE!\n"
-              "t/dangling: * Error: unable to open file! (No such file or directory)\n"
-              "t/link.exe: * Error: file too short to be a valid PE!\n"
-              "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n");
-    EXPECT_EQ(follow.err,
-              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
-              "vexa-scan: t/d/up: skipped, a symbolic link loop\n");
-    EXPECT_EQ(follow.status, 1);
+    ExpectToolCases(
+        {
+            {{"t"},
+             0,
+             "t/d/a.exe: * Error: file too short to be a valid PE!\n",
+             "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+             "vexa-scan: t/d/up: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/dangling: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/link.exe: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/self: skipped, a symbolic link (--follow follows links)\n"},
+            {{"--follow", "t"},
+             1,
+             "t/d/a.exe: * Error: file too short to be a valid PE!\n"
+             "t/dangling: * Error: unable to open file! (No such file or directory)\n"
+             "t/link.exe: * Error: file too short to be a valid PE!\n"
+             "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n",
+             "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+             "vexa-scan: t/d/up: skipped, a symbolic link loop\n"},
+        },
+        dir.path);
 
     // A link named on the command line means its target.
     EXPECT_EQ(RunTool({"--quiet", "t/link.exe"}, dir.path).out,
