@@ -1,6 +1,7 @@
 // The three formats of a scan record: the text line, a JSON object on one
 // line, and a CSV row of the scalar fields.
 #include <cstdio>
+#include <initializer_list>
 
 #include "image/little_endian.h"
 #include "output/format.h"
@@ -44,6 +45,27 @@ void AppendJsonNumber(std::string& out, const char* key, std::int64_t value) {
     AppendNumber(out, value);
 }
 
+// Runs of numeric fields, each after a comma: the header's and a section's
+// numbers in JSON, and the header's numbers and the counts in CSV.
+struct JsonNumberField {
+    const char* key;
+    std::int64_t value;
+};
+
+void AppendJsonNumbers(std::string& out, std::initializer_list<JsonNumberField> fields) {
+    for (const JsonNumberField& field : fields) {
+        out += ',';
+        AppendJsonNumber(out, field.key, field.value);
+    }
+}
+
+void AppendCsvNumbers(std::string& out, std::initializer_list<std::int64_t> values) {
+    for (const std::int64_t value : values) {
+        out += ',';
+        AppendNumber(out, value);
+    }
+}
+
 std::string DirectoryLabel(std::size_t index) {
     std::string name = DirectoryName(index);
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -82,14 +104,10 @@ void AppendJson(std::string& out, const ScanRecord& r) {
     AppendJsonNumber(out, "subsystem", Subsystem(pe));
     out += ',';
     AppendJsonText(out, "binary_type", SubsystemName(Subsystem(pe)));
-    out += ',';
-    AppendJsonNumber(out, "magic", Magic(pe));
-    out += ',';
-    AppendJsonNumber(out, "section_alignment", SectionAlignment(pe));
-    out += ',';
-    AppendJsonNumber(out, "file_alignment", FileAlignment(pe));
-    out += ',';
-    AppendJsonNumber(out, "base_of_code", BaseOfCode(pe));
+    AppendJsonNumbers(out, {{"magic", Magic(pe)},
+                            {"section_alignment", SectionAlignment(pe)},
+                            {"file_alignment", FileAlignment(pe)},
+                            {"base_of_code", BaseOfCode(pe)}});
     out += ",\"directories\":[";
     bool first = true;
     bool dotnet = false;
@@ -117,14 +135,10 @@ void AppendJson(std::string& out, const ScanRecord& r) {
         if (i > 0) out += ',';
         out += '{';
         AppendJsonText(out, "name", SectionName(entry, storage));
-        out += ',';
-        AppendJsonNumber(out, "virtual_address", VirtualAddress(entry));
-        out += ',';
-        AppendJsonNumber(out, "virtual_size", VirtualSize(entry));
-        out += ',';
-        AppendJsonNumber(out, "raw_offset", PointerToRawData(entry));
-        out += ',';
-        AppendJsonNumber(out, "raw_size", SizeOfRawData(entry));
+        AppendJsonNumbers(out, {{"virtual_address", VirtualAddress(entry)},
+                                {"virtual_size", VirtualSize(entry)},
+                                {"raw_offset", PointerToRawData(entry)},
+                                {"raw_size", SizeOfRawData(entry)}});
         out += '}';
     }
     out += "],\"overlaps\":[";
@@ -184,18 +198,9 @@ void AppendCsv(std::string& out, const ScanRecord& r) {
     AppendNumber(out, Subsystem(pe));
     out += ',';
     AppendCsvField(out, SubsystemName(Subsystem(pe)));
-    out += ',';
-    AppendNumber(out, Magic(pe));
-    out += ',';
-    AppendNumber(out, SectionAlignment(pe));
-    out += ',';
-    AppendNumber(out, FileAlignment(pe));
-    out += ',';
-    AppendNumber(out, BaseOfCode(pe));
-    out += ',';
-    AppendNumber(out, static_cast<std::int64_t>(r.sections.size()));
-    out += ',';
-    AppendNumber(out, static_cast<std::int64_t>(SectionOverlaps(r.sections).size()));
+    AppendCsvNumbers(out, {Magic(pe), SectionAlignment(pe), FileAlignment(pe), BaseOfCode(pe),
+                           static_cast<std::int64_t>(r.sections.size()),
+                           static_cast<std::int64_t>(SectionOverlaps(r.sections).size())});
     out += dotnet ? ",true," : ",false,";
     AppendNumber(out, AddressOfEntryPoint(pe));
     out += ',';

@@ -3,8 +3,6 @@
 // its expected bytes and exit status, and stays within bounded memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "e2e_images.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "unix_socket.h"
 
 namespace vexa_test {
 namespace {
@@ -50,13 +49,8 @@ std::string Tail(const std::string& out) {
 
 TEST(HostileTest, ImageThatIsASocket) {
     TempDir dir;
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir.At("sock.exe");
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = BoundUnixSocket(dir.At("sock.exe"));
+    ASSERT_GE(fd, 0);
     const ToolRun run = RunTool({"sock.exe"}, dir.path);
     close(fd);
     EXPECT_EQ(run.out, FailureOutput("* Error: unable to open file!"));

@@ -3,13 +3,10 @@
 // with any byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +14,8 @@
 #include "json_value.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
+#include "unix_socket.h"
 
 namespace vexa_test {
 namespace {
@@ -29,13 +28,8 @@ TEST(ScanPosixTest, FifosSocketsAndDevicesAreSkippedNeverOpened) {
     dir.Write("t/a.exe", ConsoleImage());
     // A FIFO that nobody writes to: opening it for reading would block.
     ASSERT_EQ(mkfifo(dir.At("t/fifo.exe").c_str(), 0600), 0);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir.At("t/sock.exe");
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = BoundUnixSocket(dir.At("t/sock.exe"));
+    ASSERT_GE(fd, 0);
     const ToolRun run = RunTool({"--signatures", "t/a.exe", "t", "/dev/null"}, dir.path);
     close(fd);
     EXPECT_EQ(run.out, "t/a.exe: Unknow!\n");
@@ -55,26 +49,26 @@ TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
     fs::create_symlink("..", dir.At("t/d/up"));    // a loop through a folder link
     fs::create_symlink("self", dir.At("t/self"));  // a link to itself
     fs::create_symlink("nowhere", dir.At("t/dangling"));
-    const ToolRun plain = RunTool({"t"}, dir.path);
-    EXPECT_EQ(plain.out, "t/d/a.exe: * Error: file too short to be a valid PE!\n");
-    EXPECT_EQ(plain.err,
-              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
-              "vexa-scan: t/d/up: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/dangling: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/link.exe: skipped, a symbolic link (--follow follows links)\n"
-              "vexa-scan: t/self: skipped, a symbolic link (--follow follows links)\n");
-    EXPECT_EQ(plain.status, 0);
-
-    const ToolRun follow = RunTool({"--follow", "t"}, dir.path);
-    EXPECT_EQ(follow.out,
-              "t/d/a.exe: * Error: file too short to be a valid PE!\n"
-              "t/dangling: * Error: unable to open file! (No such file or directory)\n"
-              "t/link.exe: * Error: file too short to be a valid PE!\n"
-              "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n");
-    EXPECT_EQ(follow.err,
-              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
-              "vexa-scan: t/d/up: skipped, a symbolic link loop\n");
-    EXPECT_EQ(follow.status, 1);
+    ExpectToolCases(
+        {
+            {{"t"},
+             0,
+             "t/d/a.exe: * Error: file too short to be a valid PE!\n",
+             "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+             "vexa-scan: t/d/up: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/dangling: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/link.exe: skipped, a symbolic link (--follow follows links)\n"
+             "vexa-scan: t/self: skipped, a symbolic link (--follow follows links)\n"},
+            {{"--follow", "t"},
+             1,
+             "t/d/a.exe: * Error: file too short to be a valid PE!\n"
+             "t/dangling: * Error: unable to open file! (No such file or directory)\n"
+             "t/link.exe: * Error: file too short to be a valid PE!\n"
+             "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n",
+             "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+             "vexa-scan: t/d/up: skipped, a symbolic link loop\n"},
+        },
+        dir.path);
 
     // A link named on the command line means its target.
     EXPECT_EQ(RunTool({"--quiet", "t/link.exe"}, dir.path).out,

@@ -16,13 +16,18 @@
 #include "e2e_images.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace {
 
+using vexa_test::kSampleBuild1;
+using vexa_test::kSampleBuild2;
+using vexa_test::kSampleOther;
 using vexa_test::RunTool;
+using vexa_test::ShownArgs;
 using vexa_test::TempDir;
+using vexa_test::X86Sample;
 
-std::string X86(const std::string& code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
 std::string X64(const std::string& code) { return vexa_test::EntryCodeImage(0x8664, code, true); }
 
 std::string ReadAll(const std::string& path) {
@@ -30,18 +35,17 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Shown(const std::vector<std::string>& args) {
-    std::string shown;
-    for (const std::string& a : args) shown += "[" + a + "]";
-    return shown;
+// The two builds and the other routine as x86 samples at the three paths
+// given, inside the directory; their folders are made first.
+void WriteSamples(const TempDir& dir, const std::string& build1, const std::string& build2,
+                  const std::string& other) {
+    for (const std::string* path : {&build1, &build2, &other})
+        std::filesystem::create_directories(std::filesystem::path(dir.At(*path)).parent_path());
+    dir.Write(build1, X86Sample(kSampleBuild1));
+    dir.Write(build2, X86Sample(kSampleBuild2));
+    dir.Write(other, X86Sample(kSampleOther));
 }
 
-const char* const kBuild1 =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kBuild2 =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kOther =
-    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
 const char* const kLine =
     "55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC";
 const char* const kCounts = "2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement";
@@ -56,10 +60,7 @@ const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? 
 
 TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     TempDir dir;
-    std::filesystem::create_directories(dir.At("set/old/deeper"));
-    dir.Write("set/b.exe", X86(kBuild2));
-    dir.Write("set/old/deeper/a.exe", X86(kBuild1));
-    dir.Write("set/old/c.exe", X86(kOther));
+    WriteSamples(dir, "set/old/deeper/a.exe", "set/b.exe", "set/old/c.exe");
     dir.Write("set/notes.txt",
               "a note on the samples, not an image, but long enough to be more than 64 bytes");
     dir.Write("set/old/empty", "");
@@ -93,10 +94,10 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     };
     for (const std::vector<std::string>& args : same) {
         const vexa_test::ToolRun run = RunTool(args, dir.path);
-        EXPECT_EQ(run.status, 0) << Shown(args);
-        EXPECT_EQ(run.out, lines) << Shown(args);
+        EXPECT_EQ(run.status, 0) << ShownArgs(args);
+        EXPECT_EQ(run.out, lines) << ShownArgs(args);
         // Only the folder skips files.
-        EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << Shown(args);
+        EXPECT_EQ(run.err, folder.err.substr(folder.err.find('\n') + 1)) << ShownArgs(args);
     }
     // The members file too, whether from a folder or from a list.
     EXPECT_EQ(RunTool({"--members", "from-folder.txt", "N", "set"}, dir.path).status, 0);
@@ -112,8 +113,8 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
 TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/sub"));
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("bad\x01name.exe", "MZ");
     dir.Write("set/text.exe",
@@ -129,12 +130,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     const std::string bad_name =
         "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n";
 #endif
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "a.exe", "b.exe", "text.exe", "missing.exe"},
          0,
          line,
@@ -164,28 +160,20 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
              "vexa-sigmake: left out 3 samples that could not be read\n" +
              made},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, c.status) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("a64.exe", X64(k64a));
     dir.Write("b64.exe", X64(k64b));
     const std::string counts64 =
         "2 samples, 24 tokens, 16 fixed, 8 wildcarded as operands, 0 by disagreement";
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N - x86, ") + kLine + "\r\nN - x86-64, " + k64Line + "\r\n",
          std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
                      "vexa-sigmake: N - x86: ") +
@@ -195,39 +183,33 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
              "vexa-sigmake: N - x86-64: " +
              counts64 + "\n"},
         {{"--machine", "x64", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N, ") + k64Line + "\r\n",
          "vexa-sigmake: --machine x64: left out 2 samples of other machines\n"
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: N: " +
              counts64 + "\n"},
         {{"--machine", "14Ch", "N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
+         0,
          std::string("N, ") + kLine + "\r\n",
          std::string("vexa-sigmake: --machine 14Ch: left out 2 samples of other machines\n"
                      "vexa-sigmake: 2 samples (x86), 1 cluster\n"
                      "vexa-sigmake: N: ") +
              kCounts + "\n"},
+        {{"--machine", "ARM64", "N", "a.exe", "a64.exe"},
+         1,
+         "",
+         "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
+         "vexa-sigmake: no line is left\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, 0) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
-    const vexa_test::ToolRun none = RunTool({"--machine", "ARM64", "N", "a.exe", "a64.exe"}, dir.path);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err,
-              "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
-              "vexa-sigmake: no line is left\n");
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
     TempDir dir;
+    WriteSamples(dir, "set/a.exe", "set/b.exe", "set/c.exe");
     std::filesystem::create_directories(dir.At("set/x64"));
-    dir.Write("set/a.exe", X86(kBuild1));
-    dir.Write("set/b.exe", X86(kBuild2));
-    dir.Write("set/c.exe", X86(kOther));
-    dir.Write("set/stub.exe", X86("C3"));
+    dir.Write("set/stub.exe", X86Sample("C3"));
     dir.Write("set/x64/a.exe", X64(k64a));
     dir.Write("set/x64/b.exe", X64(k64b));
     const vexa_test::ToolRun run = RunTool({"--members", "members.txt", "Tab\there", "set"}, dir.path);
@@ -252,8 +234,8 @@ TEST(SigmakeBulkTest, MembersFileNamesTheSamplesOfEachPrintedLine) {
 
 TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write(
         "own.sig",
         "#own lines\r\n"
@@ -265,17 +247,17 @@ TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
         "After the end, 55 8B EC\r\n");
     std::filesystem::create_directories(dir.At("others"));
     dir.Write("others/newer.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 30"));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 30"));
     dir.Write("others/fresh.exe",
-              X86("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 30"));
+              X86Sample("55 8B EC 6A FF 68 00 30 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 30"));
     dir.Write("others/beyond.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
-                  "25 00 00 00 00 83 EC 20"));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 64 89 "
+                        "25 00 00 00 00 83 EC 20"));
     dir.Write("others/plain.exe",
-              X86("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
-    dir.Write("others/packed.exe", X86(kOther));
+              X86Sample("55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 90 90 90 90 90 90 90 90 90"));
+    dir.Write("others/packed.exe", X86Sample(kSampleOther));
     dir.Write("others/readme", "about the others, which is text and no image, longer than sixty-four bytes.");
     const std::vector<std::string> args = {"--signatures", "own.sig",   "X",     "a.exe",
                                            "b.exe",        "--against", "others"};
@@ -298,32 +280,27 @@ TEST(SigmakeBulkTest, AgainstWithSignaturesTellsWhichLineEachFileIsTakenFrom) {
 
 TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     TempDir dir;
-    dir.Write("a.exe", X86(kBuild1));
-    dir.Write("b.exe", X86(kBuild2));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
     // The same code for ARM, compared byte by byte: more fixed bytes and
     // as many tokens, so the x86 line wins wherever it matches.
-    dir.Write("a.arm", vexa_test::EntryCodeImage(0x1C0, kBuild1, false));
-    dir.Write("b.arm", vexa_test::EntryCodeImage(0x1C0, kBuild2, false));
+    dir.Write("a.arm", vexa_test::EntryCodeImage(0x1C0, kSampleBuild1, false));
+    dir.Write("b.arm", vexa_test::EntryCodeImage(0x1C0, kSampleBuild2, false));
     // For RISC-V, differing exactly where the x86 line has wildcards: its
     // line is byte for byte the x86 one.
-    dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kBuild1, false));
+    dir.Write("a.rv", vexa_test::EntryCodeImage(0x5064, kSampleBuild1, false));
     dir.Write("b.rv",
               vexa_test::EntryCodeImage(
                   0x5064,
                   "55 8B EC 6A FF 68 FF FF FF FF E8 FF FF FF FF 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
                   "83 EC 99",
                   false));
-    dir.Write("c.exe", X86(kOther));
+    dir.Write("c.exe", X86Sample(kSampleOther));
     dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
     // A name of 300 bytes is shown by its first 256.
     dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "a.exe", "b.exe", "a.arm", "b.arm", "a.rv", "b.rv"},
          0,
          std::string("N - x86, ") + kLine + "\r\n",
@@ -379,12 +356,7 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
          std::string("N, ") + kLine + "\r\n",
          std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, c.status) << Shown(c.args);
-        EXPECT_EQ(run.out, c.out) << Shown(c.args);
-        EXPECT_EQ(run.err, c.err) << Shown(c.args);
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 #ifndef _WIN32
@@ -393,12 +365,8 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
 TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
-    std::filesystem::create_directories(dir.At("set/locked"));
-    std::filesystem::create_directories(dir.At("set/open"));
-    dir.Write("set/a.exe", X86(kBuild1));
-    dir.Write("set/open/b.exe", X86(kBuild2));
-    dir.Write("set/locked/c.exe", X86(kOther));
-    chmod(dir.Write("set/shut.exe", X86(kOther)).c_str(), 0);
+    WriteSamples(dir, "set/a.exe", "set/open/b.exe", "set/locked/c.exe");
+    chmod(dir.Write("set/shut.exe", X86Sample(kSampleOther)).c_str(), 0);
     chmod(dir.At("set/locked").c_str(), 0);
     const std::string line = std::string("N, ") + kLine + "\r\n";
     const std::string failures =

@@ -10,9 +10,13 @@
 #include "pe_builder.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace {
 
+using vexa_test::kSampleBuild1;
+using vexa_test::kSampleBuild2;
+using vexa_test::kSampleOther;
 using vexa_test::RunTool;
 using vexa_test::TempDir;
 
@@ -42,17 +46,10 @@ std::string Int3s(int count) {
     return text;
 }
 
-const char* const kBuild1 =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kBuild2 =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-const char* const kOther =
-    "60 BE 00 10 40 00 8D BE 00 F0 FF FF 57 83 CD FF EB 10 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB";
-
 TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
     const vexa_test::ToolRun run = RunTool({"Example C runtime", "a.exe", "b.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(
@@ -72,9 +69,9 @@ TEST(SigmakeEndToEndTest, LinesOnStandardOutputSummaryOnStandardError) {
 
 TEST(SigmakeEndToEndTest, ClustersVariantsAndLeftOutLines) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
-    dir.Write("c.exe", SampleImage(0x14C, kOther));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
+    dir.Write("c.exe", SampleImage(0x14C, kSampleOther));
     dir.Write("d.exe", SampleImage(0x14C, "C3"));
     const vexa_test::ToolRun run =
         RunTool({"--min-fixed", "10", "T", "d.exe", "c.exe", "b.exe", "a.exe"}, dir.path);
@@ -142,38 +139,32 @@ TEST(SigmakeEndToEndTest, OneLineWhereverTheNextFunctionLies) {
               PlacedImage64(0x40, "E9 00 20 00 00" + Int3s(11) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
     dir.Write("mid.exe",
               PlacedImage64(0x88, "E9 00 30 00 00" + Int3s(3) + " 48 83 EC 28 48 8B 05 00 10 00 00"));
-    const struct {
-        std::vector<std::string> args;
-        const char* out;
-        const char* err;
-    } cases[] = {
+    const std::vector<vexa_test::ToolCase> cases = {
         {{"Go", "far.exe", "near.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
         {{"--end-at-jump", "Go", "near.exe", "far.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n",
          "vexa-sigmake: 2 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
         {{"Go", "far.exe", "mid.exe", "near.exe"},
+         0,
          "Go, E9 ?? ?? ?? ?? CC CC CC\r\n",
          "vexa-sigmake: 3 samples (x86-64), 1 cluster\n"
          "vexa-sigmake: Go: 3 samples, 8 tokens, 4 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
     };
-    for (const auto& c : cases) {
-        const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        EXPECT_EQ(run.status, 0) << c.args[0];
-        EXPECT_EQ(run.out, c.out) << c.args[0];
-        EXPECT_EQ(run.err, c.err) << c.args[0];
-    }
+    vexa_test::ExpectToolCases(cases, dir.path);
 }
 
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
-    dir.Write("b.exe", SampleImage(0x14C, kBuild2));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("b.exe", SampleImage(0x14C, kSampleBuild2));
     std::filesystem::create_directory(dir.At("others"));
-    dir.Write("others/c.exe", SampleImage(0x14C, kOther));
+    dir.Write("others/c.exe", SampleImage(0x14C, kSampleOther));
     dir.Write("others/newer.exe",
               SampleImage(0x14C,
                           "55 8B EC 6A FF 68 00 20 40 00 E8 00 00 00 00 64 A1 00 00 00 00 50 "
@@ -191,7 +182,7 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
 
 TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
     TempDir dir;
-    dir.Write("a.exe", SampleImage(0x14C, kBuild1));
+    dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
     dir.Write("stub.exe", SampleImage(0x14C, "C3"));
     dir.Write("text.exe", "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("empty.exe", "");
@@ -259,8 +250,7 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
     };
     for (const auto& c : cases) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path);
-        std::string shown;
-        for (const std::string& a : c.args) shown += "[" + a + "]";
+        const std::string shown = vexa_test::ShownArgs(c.args);
         EXPECT_EQ(run.status, c.status) << shown;
         if (c.status == 2) {
             // The message, then the usage text.

@@ -14,15 +14,11 @@
 
 namespace {
 
+using vexa_test::kSampleBuild1;
+using vexa_test::kSampleBuild2;
 using vexa_test::RunTool;
 using vexa_test::TempDir;
-
-const char* const kFirst =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kSecond =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-
-std::string Sample(const char* code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
+using vexa_test::X86Sample;
 
 // A file of the folder by its UTF-8 name, made through the wide names of
 // std::filesystem: on Windows a narrow name would go through the C
@@ -40,13 +36,13 @@ TEST(SigmakeNamesTest, Utf8NamesOfSamplesLinesAndFoldersComeOutAsGiven) {
     TempDir dir;
     const std::string cafe = "caf\xC3\xA9.exe";     // café.exe
     const std::string folder = "\xCE\xB1\xCE\xB2";  // αβ
-    Write(dir, cafe, Sample(kFirst));
-    Write(dir, "b.exe", Sample(kSecond));
+    Write(dir, cafe, X86Sample(kSampleBuild1));
+    Write(dir, "b.exe", X86Sample(kSampleBuild2));
     std::filesystem::create_directories(PathIn(dir, folder + "/sub"));
-    Write(dir, folder + "/\xC3\xB1.exe", Sample(kSecond));           // ñ.exe
-    Write(dir, folder + "/sub/\xC3\xBC.exe", Sample(kFirst));        // ü.exe
-    Write(dir, folder + "/notes \xE2\x82\xAC.txt", "not an image");  // notes €.txt
-    const std::string name = "Compilateur \xC3\xA9t\xC3\xA9";        // Compilateur été
+    Write(dir, folder + "/\xC3\xB1.exe", X86Sample(kSampleBuild2));      // ñ.exe
+    Write(dir, folder + "/sub/\xC3\xBC.exe", X86Sample(kSampleBuild1));  // ü.exe
+    Write(dir, folder + "/notes \xE2\x82\xAC.txt", "not an image");      // notes €.txt
+    const std::string name = "Compilateur \xC3\xA9t\xC3\xA9";            // Compilateur été
     const vexa_test::ToolRun run = RunTool({name, cafe, "b.exe", "--against", folder}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
@@ -71,7 +67,7 @@ TEST(SigmakeNamesTest, Utf8NamesOfSamplesLinesAndFoldersComeOutAsGiven) {
 
 TEST(SigmakeNamesTest, Utf8NamesInRefusals) {
     TempDir dir;
-    Write(dir, "b.exe", Sample(kSecond));
+    Write(dir, "b.exe", X86Sample(kSampleBuild2));
     Write(dir, "\xC3\xA9t\xC3\xA9.txt",
           "plain text, long enough to be more than sixty-four bytes of anything");
     const struct {

@@ -14,19 +14,12 @@ namespace {
 using vexa_test::RunTool;
 using vexa_test::TempDir;
 
-const char* const kFirst =
-    "55 8B EC 6A FF 68 00 10 40 00 E8 10 00 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 58";
-const char* const kSecond =
-    "55 8B EC 6A FF 68 80 11 40 00 E8 F0 01 00 00 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 68";
-
-std::string Sample(const char* code) { return vexa_test::EntryCodeImage(0x14C, code, false); }
-
 TEST(SigmakeWin32Test, NamesFoundInFoldersAreWrittenWithSlashes) {
     TempDir dir;
-    dir.Write("a.exe", Sample(kFirst));
-    dir.Write("b.exe", Sample(kSecond));
+    dir.Write("a.exe", vexa_test::X86Sample(vexa_test::kSampleBuild1));
+    dir.Write("b.exe", vexa_test::X86Sample(vexa_test::kSampleBuild2));
     std::filesystem::create_directories(dir.At("corpus/deeper"));
-    dir.Write("corpus/deeper/c.exe", Sample(kFirst));
+    dir.Write("corpus/deeper/c.exe", vexa_test::X86Sample(vexa_test::kSampleBuild1));
     for (const char* folder : {"corpus", "corpus\\", ".\\corpus"}) {
         const vexa_test::ToolRun run = RunTool({"N", "a.exe", "b.exe", "--against", folder}, dir.path);
         EXPECT_EQ(run.status, 0) << folder;

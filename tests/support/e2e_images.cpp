@@ -50,4 +50,6 @@ std::string EntryCodeImage(std::uint16_t machine, const std::string& hex, bool p
     return image;
 }
 
+std::string X86Sample(const std::string& hex) { return EntryCodeImage(0x14C, hex, false); }
+
 }  // namespace vexa_test

@@ -1,0 +1,24 @@
+#include "tool_cases.h"
+
+#include <gtest/gtest.h>
+
+#include "run_tool.h"
+
+namespace vexa_test {
+
+std::string ShownArgs(const std::vector<std::string>& args) {
+    std::string shown;
+    for (const std::string& a : args) shown += "[" + a + "]";
+    return shown;
+}
+
+void ExpectToolCases(const std::vector<ToolCase>& cases, const std::string& cwd) {
+    for (const ToolCase& c : cases) {
+        const ToolRun run = RunTool(c.args, cwd);
+        EXPECT_EQ(run.status, c.status) << ShownArgs(c.args);
+        EXPECT_EQ(run.out, c.out) << ShownArgs(c.args);
+        EXPECT_EQ(run.err, c.err) << ShownArgs(c.args);
+    }
+}
+
+}  // namespace vexa_test
