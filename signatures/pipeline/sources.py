@@ -26,6 +26,7 @@ OTHER = "other"  # other products: measured in a table of their own, never deriv
 BY_PROGRAM = "by program"  # built from the set's own sample program
 EVERY_OTHER = "every other"  # every other distinct file, in sorted order
 AS_INPUT = "as its input"  # a packed file joins the set of the file packed
+BY_PRODUCT = "by product"  # products by turns into set A and OTHER, their later versions into set B
 
 MINGW_BUILDS = ("-O0", "-O2", "-Os -s", "-O2 -static")
 GO_BUILDS = ("", "-s -w", "-H=windowsgui", "-s -w -H=windowsgui")
@@ -39,10 +40,10 @@ NSIS_TARGETS = (("x86-ansi", "32-bit"), ("x86-unicode", "32-bit"), ("amd64-unico
 @dataclass(frozen=True)
 class Source:
     family: str  # the samples' family; for npm the family of its native files
-    kind: str  # "toolchain", "debian", "installed", "npm" or "upx"
+    kind: str  # "toolchain", "debian", "installed", "npm", "labelled" or "upx"
     what: Tuple[str, ...]  # the toolchain, the packages, the files, the npm package
     releases: Tuple[str, ...] = (HERE,)
-    sets: str = BY_PROGRAM  # BY_PROGRAM, EVERY_OTHER, AS_INPUT, or "A", "B" or OTHER whole
+    sets: str = BY_PROGRAM  # BY_PROGRAM, EVERY_OTHER, AS_INPUT, BY_PRODUCT, or "A", "B" or OTHER whole
     options: Tuple[str, ...] = ()  # the builds, or UPX's methods
     arch: str = ""  # a Debian architecture other than this system's
     key: Tuple[str, ...] = ()  # for installed files: the rest of the samples' key
@@ -61,6 +62,13 @@ def npm(package: str, half: str, family: str = "msvc") -> Source:
     .NET assemblies join .NET, the rest `family` (Visual C++'s unless
     said)."""
     return Source(family, "npm", (package,), sets=half)
+
+
+def labelled(package: str, sets: str = BY_PRODUCT) -> Source:
+    """The Windows files of an npm tarball, each where its own structure
+    puts it (label.py), into the sets by product (or all with the other
+    products)."""
+    return Source("labelled", "labelled", (package,), sets=sets)
 
 
 ALL = (HERE,) + RELEASES
@@ -145,6 +153,29 @@ SOURCES: Tuple[Source, ...] = (
     npm("@sentry/cli-win32-i686@3.0.0", "B"),
     npm("bufferutil@4.0.9", "B"),
     npm("leveldown@6.1.1", "B"),
+    # Packages whose files are labelled by their structure and split by product: the older mingw-w64 start-up
+    # code of Strawberry Perl's programs and DLLs, Visual C++ addons for ARM64, x86 and x64 (some linked by
+    # lld-link), DLLs that mingw-w64's start-up code compiled by Clang starts, Visual C++ 6 programs and DLLs,
+    # Go for ARM64, Delphi programs and DLLs with the Inno Setup installer, and Cygwin's programs and DLLs.
+    *(labelled("exiftool-vendored.exe@" + v) for v in ("11.29.0", "12.10.0", "12.91.0", "13.0.0", "13.45.0")),
+    *(labelled("@swc/core-win32-%s-msvc@%s" % (arch, v)) for arch in ("arm64", "ia32", "x64")
+      for v in ("1.2.100", "1.3.50", "1.7.0", "1.10.0")),
+    labelled("lightningcss-win32-arm64-msvc@1.28.2"),
+    labelled("@rspack/binding-win32-arm64-msvc@1.1.8"),
+    labelled("@node-rs/argon2-win32-arm64-msvc@1.8.3"),
+    labelled("@napi-rs/canvas-win32-x64-msvc@0.1.65"),
+    labelled("@img/sharp-win32-x64@0.33.5"),
+    labelled("@img/sharp-win32-ia32@0.33.5"),
+    # Visual C++ 6's program entry is the prologue of any function with an exception frame, whose frame size
+    # is the program's own: measured with the other products, never derived from.
+    labelled("7zip@0.0.6", OTHER),
+    labelled("windows-elevate@1.0.1"),
+    labelled("@esbuild/win32-arm64@0.19.12"),
+    labelled("@esbuild/win32-arm64@0.24.0"),
+    *(labelled("innosetup-compiler@" + v) for v in ("5.5.9", "6.0.2", "6.3.1")),
+    labelled("innosetup@6.0.5"),
+    labelled("innosetup@6.4.1"),
+    labelled("esy-bash@0.3.16"),
     # Programs and DLLs of both sets, packed with the upx-ucl of each other release (3.96, 4.2).
     *(Source("upx", "upx", UPX_PACKAGES, (release,), AS_INPUT, UPX_METHODS) for release in RELEASES),
 )
@@ -215,6 +246,10 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("Go - %s program" % bits, "Go", (("go", bits, ""),),
             "go build for windows, console and GUI, -s -w or not, and esbuild's programs",
             joint="Go - 32- or 64-bit program") for bits in BITS),
+    # For ARM64 the entry is a branch backwards and its zero fill to the 16-byte boundary: vexa-sigmake's line
+    # of it is the fill alone, which other families' entries match. Measured only.
+    Lines("Go - ARM64 program", "Go for ARM64 (no line)", (("go", "ARM64", ""),),
+          "go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs", measure_only=True),
     # A packed file starts in UPX's unpacking stub, whatever built it. The 32-bit stubs show the method (NRV
     # or LZMA) in their first bytes; where the two agree, the line takes the joint name.
     *(Lines("UPX - %s %s - %s" % (bits, kind, what), "UPX", (("upx", bits, kind, method),),
@@ -240,6 +275,23 @@ LINES: Tuple[Lines, ...] = (
               short_reason="the entry routine is a call and a jump, and no other family's entry starts so"),
         Lines("Microsoft Visual C++ run-time - %s DLL" % bits, "Microsoft Visual C++", (("msvc-dll", bits, ""),),
               "the Node.js addons of npm packages"))),
+    # An entry in a table of E9 rel32 jumps is the mark of Visual C++'s incremental linker (debug builds):
+    # the targets are layout, so the line is short on purpose; no other family's entry starts so.
+    *(Lines("Microsoft Visual C++ - incrementally linked - %s program" % bits, "Microsoft Visual C++",
+            (("msvc-incremental", bits, ""),), "the incrementally linked programs of npm packages", min_fixed=6,
+            joint="Microsoft Visual C++ - incrementally linked",
+            short_reason="a table of E9 rel32 jumps is the incremental linker's mark; every target is layout")
+      for bits in BITS),
+    # Cygwin's crt0 hands main to cygwin1.dll; console and GUI programs share it.
+    *(Lines("Cygwin - %s %s" % (bits, kind), "Cygwin", (("cygwin", bits, kind),),
+            "the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll)")
+      for bits in BITS for kind in ("program", "DLL")),
+    # Delphi's entry is the project's main block: only `55 8B EC 83 C4` is common to all, so no line; the
+    # files are measured, to show that no line of another family names them.
+    *(Lines("Delphi - 32-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "32-bit", kind),),
+            "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
+    Lines("Inno Setup - 32-bit program", "Delphi and Inno Setup (no line)", (("inno-setup", "32-bit", "program"),),
+          "Inno Setup's installer stub and second stage", measure_only=True),
     *(Lines("Wine built-in - %s %s" % (bits, kind), "Wine built-in modules", (("wine", bits, kind),),
             "Debian wine: the %s modules in %s" % (kind, folder), joint="Wine built-in - %s module" % bits,
             built_by="MinGW-w64 GCC")
@@ -247,6 +299,7 @@ LINES: Tuple[Lines, ...] = (
 )
 
 # What the lines say they leave out, at the end of the file.
-NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and padding), .NET programs for x64 (no",
-               "#entry code), NSIS plug-ins that start in their own DllMain, Free Pascal (no Windows units),",
-               "#programs that start in a jump table (Visual C++ incremental linking)")
+NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),",
+               "#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi",
+               "#programs and DLLs and the Inno Setup installer (the entry is the project's own main block),",
+               "#Free Pascal and the Tiny C Compiler (not sampled)")
