@@ -43,7 +43,7 @@ UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 
 UPX - 32-bit DLL, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
 UPX - 64-bit program - NRV, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? ?? 57 31 DB 31 C9 48 83 CD FF E8
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 58 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
 UPX - 64-bit program - LZMA, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? ?? 57 B8 ?? ?? ?? 00 50 48 89 E1 48 89 FA
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
@@ -73,7 +73,6 @@ iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 8
 #check: allow few-fixed: the entry routine is a call and a jump, and no other family's entry starts so
 Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
 Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
-Microsoft Visual C++ run-time - 32-bit program (variant 3), 55 8B EC 81 EC 64 02 00 00 53 56 33 F6 57 89 75 FC 89 75 E8 89 75 F4 89 75 EC 89 75 F0 33 FF
 #from the Node.js addons of npm packages: 21 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
@@ -81,7 +80,6 @@ Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 83 7C 24 08 01 75 ?? E8 
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-Microsoft Visual C++ run-time - 64-bit program (variant 3), 48 53 55 56 57 41 54 41 55 41 56 41 57 48 81 EC A8 02 00 00 45 33 FF 45 33 E4 33 F6 45 33 F6
 #from the Node.js addons of npm packages: 25 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
@@ -94,6 +92,14 @@ Microsoft Visual C++ run-time - ARM64 DLL (variant 2), F3 53 BE A9 F5 0B 00 F9 F
 #from the incrementally linked programs of npm packages: 5 samples
 #check: allow few-fixed: a table of E9 rel32 jumps is the incremental linker's mark; every target is layout
 Microsoft Visual C++ - incrementally linked, E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9
+#from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
+Tiny C Compiler - 32-bit program, 55 89 E5 81 EC 08 00 00 00 90 B8 00 00 00 00 89 45 FC B8 ?? ?? ?? ?? 50 E8
+#from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
+Tiny C Compiler - 32-bit DLL, 55 89 E5 81 EC 04 00 00 00 90 8B 45 0C 83 F8 01 0F 85 ?? ?? ?? ?? B8 00 00 00 00 50
+#from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
+Tiny C Compiler - 64-bit program, 55 48 89 E5 48 81 EC 40 00 00 00 B8 00 00 00 00 89 45 FC 48 8D 05 ?? ?? ?? ?? 49 89 C2 4C 89 D1
+#from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
+Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89 55 18 4C 89 45 20 8B 45 18 83 F8 01
 #from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 168 samples
 Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
 #from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 80 samples
@@ -111,4 +117,4 @@ Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 
 #Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),
 #.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi
 #programs and DLLs and the Inno Setup installer (the entry is the project's own main block),
-#Free Pascal and the Tiny C Compiler (not sampled)
+#Free Pascal (not sampled)

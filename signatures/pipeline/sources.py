@@ -82,6 +82,8 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("go", "go build for windows/386, amd64 and arm64", GO_BUILDS, ALL),
     toolchain("gnu-efi", "gnu-efi applications for x86-64 and ia32", ("-O0", "-O2")),
     toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
+    # Built here from Debian's own source package (apt-get source), then used as the cross compilers.
+    toolchain("tcc", "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source", ("", "-O2")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
     # gnu-efi applications and GRUB images, told apart by where they lie.
     Source("EFI", "debian", ("fwupd-amd64-signed",), sets=EVERY_OTHER, arch="amd64"),
@@ -169,7 +171,8 @@ SOURCES: Tuple[Source, ...] = (
     # Visual C++ 6's program entry is the prologue of any function with an exception frame, whose frame size
     # is the program's own: measured with the other products, never derived from.
     labelled("7zip@0.0.6", OTHER),
-    labelled("windows-elevate@1.0.1"),
+    # elevate starts in its own code (an entry of its own, not the run-time's): measured only.
+    labelled("windows-elevate@1.0.1", OTHER),
     labelled("@esbuild/win32-arm64@0.19.12"),
     labelled("@esbuild/win32-arm64@0.24.0"),
     *(labelled("innosetup-compiler@" + v) for v in ("5.5.9", "6.0.2", "6.3.1")),
@@ -282,6 +285,12 @@ LINES: Tuple[Lines, ...] = (
             joint="Microsoft Visual C++ - incrementally linked",
             short_reason="a table of E9 rel32 jumps is the incremental linker's mark; every target is layout")
       for bits in BITS),
+    # The Tiny C Compiler's start-up code: console and GUI programs share it.
+    *(line for bits in BITS for line in (
+        Lines("Tiny C Compiler - %s program" % bits, "Tiny C Compiler", (("tcc", bits, "console"), ("tcc", bits, "GUI")),
+              "Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs"),
+        Lines("Tiny C Compiler - %s DLL" % bits, "Tiny C Compiler", (("tcc", bits, "DLL"),),
+              "Debian's tcc source built as the win32 and win64 cross compilers"))),
     # Cygwin's crt0 hands main to cygwin1.dll; console and GUI programs share it.
     *(Lines("Cygwin - %s %s" % (bits, kind), "Cygwin", (("cygwin", bits, kind),),
             "the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll)")
@@ -302,4 +311,4 @@ LINES: Tuple[Lines, ...] = (
 NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),",
                "#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi",
                "#programs and DLLs and the Inno Setup installer (the entry is the project's own main block),",
-               "#Free Pascal and the Tiny C Compiler (not sampled)")
+               "#Free Pascal (not sampled)")

@@ -5,10 +5,11 @@ import glob
 import os
 import pathlib
 import shutil
-from typing import Callable, Dict, List, Tuple
+from typing import Callable, Dict, List, Optional, Tuple
 
-from . import programs
+from . import cache, debsrc, programs
 from .build import Build, Place, go_root, has
+from .common import run
 from .sources import NSIS_TARGETS, SETS, Source
 
 MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
@@ -200,6 +201,54 @@ def grub(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
+def tcc_compilers(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
+    """The Tiny C Compiler's win32 and win64 cross compilers, built from
+    Debian's source tree (a copy of it, in the cache) with this system's
+    GCC."""
+    def make(folder: pathlib.Path) -> bool:
+        copy = folder / "tcc"
+        shutil.copytree(tree, copy, symlinks=True)
+        for step in (["./configure"], ["make", "cross-i386-win32", "cross-x86_64-win32"]):
+            result = run(step, cwd=copy)
+            if result.returncode != 0:
+                (folder / cache.FAILED).write_text(result.stderr.decode(errors="replace")[-2000:])
+                return False
+        return (copy / "i386-win32-tcc").exists() and (copy / "x86_64-win32-tcc").exists()
+
+    made = cache.entry(base, "tools", cache.key("tcc cross compilers", tree.name), make)
+    return made / "tcc" if made is not None else None
+
+
+def tcc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Programs and DLLs of the Tiny C Compiler's cross compilers for win32
+    and win64, built from Debian's tcc source."""
+    tree = debsrc.source_tree(base, debsrc.this_release() or "", "tcc") if has(place, "gcc") else None
+    compilers = tcc_compilers(base, tree) if tree is not None else None
+    return tcc_builds(compilers, tree.name, source.options) if compilers is not None else []
+
+
+def tcc_builds(compilers: pathlib.Path, stands_for: str, options_of_row: Tuple[str, ...]) -> List[Build]:
+    """The builds of the sample programs with the cross compilers in
+    `compilers` (built from the source tree `stands_for`, which the key
+    names instead of the cache's path)."""
+    builds = []
+    for cpu, bits in (("i386", "32-bit"), ("x86_64", "64-bit")):
+        compiler = compilers / ("%s-win32-tcc" % cpu)
+        for half, n in zip(SETS, (0, 1)):
+            for kind in KINDS:
+                for options in options_of_row:
+                    tag = "tcc-%s-%s%s-%d" % (cpu, kind, options.replace(" ", ""), n)
+                    out = tag + (".dll" if kind == "DLL" else ".exe")
+                    flags = {"GUI": ["-Wl,-subsystem=windows"], "DLL": ["-shared"], "console": []}[kind]
+                    step = (str(compiler), "-B" + str(compilers / "win32"), "-I" + str(compilers / "win32" / "include"),
+                            "-I" + str(compilers / "include"), "-L" + str(compilers), *options.split(), *flags,
+                            "-o", out, tag + ".c")
+                    builds.append(Build(("tcc", bits, kind, half), out, (step,),
+                                        ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=("gcc", "libc6-dev"),
+                                        aliases=((str(compilers), "tcc cross compilers of " + stands_for),)))
+    return builds
+
+
 BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
     "mingw-w64 GCC -municode": mingw_wide,
@@ -209,4 +258,5 @@ BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "go build for windows/386, amd64 and arm64": go,
     "gnu-efi applications for x86-64 and ia32": gnu_efi,
     "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
+    "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
 }
