@@ -14,7 +14,7 @@ MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ??
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 2), 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 77 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 80 samples
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
@@ -92,6 +92,16 @@ Microsoft Visual C++ run-time - ARM64 DLL (variant 2), F3 53 BE A9 F5 0B 00 F9 F
 #from the incrementally linked programs of npm packages: 5 samples
 #check: allow few-fixed: a table of E9 rel32 jumps is the incremental linker's mark; every target is layout
 Microsoft Visual C++ - incrementally linked, E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 32-bit console program, A1 ?? ?? ?? ?? C7 00 00 00 00 00 E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 32-bit GUI program, A1 ?? ?? ?? ?? C7 00 01 00 00 00 E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 4 samples
+MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?? ?? ?? ?? C7 06 00 00 00 00 50 E8
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
 #from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
 Tiny C Compiler - 32-bit program, 55 89 E5 81 EC 08 00 00 00 90 B8 00 00 00 00 89 45 FC B8 ?? ?? ?? ?? 50 E8
 #from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples

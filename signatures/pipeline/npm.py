@@ -119,8 +119,10 @@ def collect(base: pathlib.Path, source: Source, samples: Samples, seen: Set[byte
 def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
     family, bits, kind = found
     program = "DLL" if kind == "DLL" else "program"
-    if family in ("mingw-gnu", "llvm-mingw"):
+    if family == "mingw-gnu":
         return ("mingw", bits, kind)
+    if family == "llvm-mingw":
+        return ("clang-crt", bits, kind)
     if family == "vc":
         return ("msvc-dll", bits, "") if kind == "DLL" else ("msvc", bits, "")
     if family == "vc-incremental":

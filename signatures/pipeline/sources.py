@@ -84,6 +84,8 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
     # Built here from Debian's own source package (apt-get source), then used as the cross compilers.
     toolchain("tcc", "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source", ("", "-O2")),
+    toolchain("clang-crt", "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
+              ("-O0", "-O2", "-Os -s")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
     # gnu-efi applications and GRUB images, told apart by where they lie.
     Source("EFI", "debian", ("fwupd-amd64-signed",), sets=EVERY_OTHER, arch="amd64"),
@@ -222,13 +224,16 @@ MONO_PLATFORMS = ("anycpu", "anycpu32bitpreferred", "x86", "x64", "arm", "itaniu
 NET = (("14C", ".NET assembly"), ("8664", ".NET assembly - 64-bit"), ("1C4", ".NET assembly - ARM"),
        ("200", ".NET assembly - Itanium"))
 EFI_NAMES = ("x86-64", "ia32", "ARM64", "ARM")
+CLANG_CRT_SHARED = ("64-bit", "DLL")  # the start-up code that Clang's build of it shares with GCC's
 MINGW_ORIGIN = ("mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads;"
                 " -O0, -O2, -Os -s, -static)")
 
 LINES: Tuple[Lines, ...] = (
     # The start-up code is mingw-w64's own objects, whichever compiler built the rest.
+    # The 64-bit DLL entry is the same whether GCC or Clang compiled the start-up code, up to its jump.
     *(Lines(("MinGW-w64 GCC/Clang or GNAT - %s %s" if kind == "console" else "MinGW-w64 GCC/Clang - %s %s")
-            % (bits, what), "MinGW-w64 GCC/Clang and GNAT", (("mingw", bits, kind),),
+            % (bits, what), "MinGW-w64 GCC/Clang and GNAT",
+            (("mingw", bits, kind),) + ((("clang-crt", bits, kind),) if (bits, kind) == CLANG_CRT_SHARED else ()),
             MINGW_ORIGIN + (", -municode, and GNAT" if kind == "console" else ""),
             joint="MinGW-w64 GCC/Clang - %s program" % bits if kind != "DLL" else None)
       for bits in BITS for kind, what in KINDS),
@@ -285,6 +290,13 @@ LINES: Tuple[Lines, ...] = (
             joint="Microsoft Visual C++ - incrementally linked",
             short_reason="a table of E9 rel32 jumps is the incremental linker's mark; every target is layout")
       for bits in BITS),
+    # mingw-w64's start-up code compiled by Clang (as toolchains built on Clang ship it) differs from GCC's
+    # build of it; where it does not (the 64-bit DLL entry up to its jump), GCC's line names it rightly.
+    *(Lines("MinGW-w64 Clang CRT - %s %s" % (bits, what), "MinGW-w64 Clang CRT", (("clang-crt", bits, kind),),
+            "mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the"
+            " DLLs of npm packages built so; programs end at the entry's jump", built_by="MinGW-w64 GCC/Clang",
+            end_at_jump=kind != "DLL")
+      for bits in BITS for kind, what in KINDS if (bits, kind) != CLANG_CRT_SHARED),
     # The Tiny C Compiler's start-up code: console and GUI programs share it.
     *(line for bits in BITS for line in (
         Lines("Tiny C Compiler - %s program" % bits, "Tiny C Compiler", (("tcc", bits, "console"), ("tcc", bits, "GUI")),

@@ -10,11 +10,14 @@ from typing import Callable, Dict, List, Optional, Tuple
 from . import cache, debsrc, programs
 from .build import Build, Place, go_root, has
 from .common import run
-from .sources import NSIS_TARGETS, SETS, Source
+from .sources import NSIS_TARGETS, OTHER, SETS, Source
 
 MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
 ARCHES = (("i686", "32-bit"), ("x86_64", "64-bit"))
 KINDS = ("console", "GUI", "DLL")
+# The compilers built here from Debian's sources also build the third sample program of each kind, for the
+# other products.
+THREE_SETS = tuple(zip(SETS + (OTHER,), (0, 1, 2)))
 
 
 def mingw(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
@@ -234,7 +237,7 @@ def tcc_builds(compilers: pathlib.Path, stands_for: str, options_of_row: Tuple[s
     builds = []
     for cpu, bits in (("i386", "32-bit"), ("x86_64", "64-bit")):
         compiler = compilers / ("%s-win32-tcc" % cpu)
-        for half, n in zip(SETS, (0, 1)):
+        for half, n in THREE_SETS:
             for kind in KINDS:
                 for options in options_of_row:
                     tag = "tcc-%s-%s%s-%d" % (cpu, kind, options.replace(" ", ""), n)
@@ -249,6 +252,46 @@ def tcc_builds(compilers: pathlib.Path, stands_for: str, options_of_row: Tuple[s
     return builds
 
 
+# The flags mingw-w64's CRT is compiled with (its Makefile.am's).
+CRT_FLAGS = ("-O2", "-D_CRTBLD", "-D_WIN32_WINNT=0x0f00", "-D__MSVCRT_VERSION__=0x700", "-D__USE_MINGW_ANSI_STDIO=0",
+             "-D_SYSCRT=1", "-DCRTDLL=1")
+
+
+def clang_crt(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """mingw-w64's start-up objects compiled by Clang from Debian's
+    mingw-w64 source, as a toolchain built on Clang has them, and the
+    sample programs linked over them with lld (and GCC's run-time
+    libraries, for what the programs call)."""
+    if place.root is not None or not has(place, "clang") or not has(place, "ld.lld"):
+        return []
+    tree = debsrc.source_tree(base, debsrc.this_release() or "", "mingw-w64")
+    return clang_crt_builds(tree, source.options) if tree is not None else []
+
+
+def clang_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    crt = tree / "mingw-w64-crt"
+    builds = []
+    for arch, bits in ARCHES:
+        gcc = sorted(glob.glob("/usr/lib/gcc/%s-w64-mingw32/*-posix" % arch))
+        if not gcc:
+            continue
+        target = "--target=%s-w64-mingw32" % arch
+        for half, n in THREE_SETS:
+            for kind in KINDS:
+                for options in options_of_row:
+                    tag = "clang-crt-%s-%s%s-%d" % (arch, kind, options.replace(" ", ""), n)
+                    out = tag + (".dll" if kind == "DLL" else ".exe")
+                    start = crt / "crt" / ("crtdll.c" if kind == "DLL" else "crtexe.c")
+                    flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                    steps = (("clang", target, *CRT_FLAGS, "-I", str(crt / "include"), "-c", str(start), "-o", "crt.o"),
+                             ("clang", target, "-fuse-ld=lld", "-nostartfiles", "-L" + gcc[-1], *options.split(),
+                              *flags, "crt.o", tag + ".c", "-o", out))
+                    builds.append(Build(("clang-crt", bits, kind, half), out, steps,
+                                        ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=MINGW,
+                                        aliases=((str(tree), "Debian's source " + tree.name),)))
+    return builds
+
+
 BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
     "mingw-w64 GCC -municode": mingw_wide,
@@ -259,4 +302,5 @@ BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "gnu-efi applications for x86-64 and ia32": gnu_efi,
     "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
     "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
+    "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld": clang_crt,
 }

@@ -205,7 +205,7 @@ def test_labelled_files_go_under_their_structure_by_product(tmp_path):
 def test_labelled_families_join_the_keys_their_lines_read():
     bits, kinds = ("32-bit", "64-bit", "ARM64"), ("console", "GUI", "DLL")
     assert labelled_key(("mingw-gnu", "64-bit", "GUI")) == ("mingw", "64-bit", "GUI")
-    assert labelled_key(("llvm-mingw", "32-bit", "DLL")) == ("mingw", "32-bit", "DLL")
+    assert labelled_key(("llvm-mingw", "32-bit", "DLL")) == ("clang-crt", "32-bit", "DLL")
     assert labelled_key(("vc", "ARM64", "DLL")) == ("msvc-dll", "ARM64", "")
     assert labelled_key(("vc", "ARM64", "GUI")) == ("msvc", "ARM64", "")
     assert labelled_key(("cygwin", "64-bit", "GUI")) == labelled_key(("cygwin", "64-bit", "console"))
