@@ -102,6 +102,12 @@ MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?
 MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
 MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit console program, 55 48 89 E5 48 8D 64 24 C0 C6 05 ?? ?? ?? ?? 01 B8 F6 FF FF FF 89 C1 E8 ?? ?? ?? ?? 48 89 C1
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit GUI program, 55 48 89 E5 48 8D 64 24 C0 C6 05 ?? ?? ?? ?? 00 48 8D 05 ?? ?? ?? ?? 48 89 45 F8
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit DLL, 55 48 89 E5 48 8D 64 24 C0 48 89 4D F8 89 55 F0 4C 89 45 E8 C6 05 ?? ?? ?? ?? 01 48 8B 45 F8
 #from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
 Tiny C Compiler - 32-bit program, 55 89 E5 81 EC 08 00 00 00 90 B8 00 00 00 00 89 45 FC B8 ?? ?? ?? ?? 50 E8
 #from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
@@ -127,4 +133,4 @@ Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 
 #Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),
 #.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi
 #programs and DLLs and the Inno Setup installer (the entry is the project's own main block),
-#Free Pascal (not sampled)
+#32-bit Free Pascal (not sampled)

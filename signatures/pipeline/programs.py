@@ -73,3 +73,22 @@ Section
 '''
 GRUB_MODULES = {"A": (["normal"], ["normal", "part_msdos", "ext2"]),
                 "B": (["normal", "part_gpt", "fat", "search"], ["normal", "lvm", "xfs"])}
+# Free Pascal: a console program, a GUI program and a library, three of each.
+PASCAL_SOURCES = {
+    "console": ["program hello;\nbegin\n  writeln('hello ', ParamCount);\nend.\n",
+                "program calc;\n{$mode objfpc}\nuses sysutils;\nfunction fib(n: integer): integer;\nbegin\n"
+                "  if n < 2 then result := n else result := fib(n - 1) + fib(n - 2);\nend;\nbegin\n"
+                "  writeln(IntToStr(fib(StrToIntDef(ParamStr(1), 10))));\nend.\n",
+                "program args;\nvar i: integer;\nbegin\n  for i := 0 to ParamCount do writeln(ParamStr(i));\nend.\n"],
+    "GUI": ["program gui;\n{$apptype gui}\nuses windows;\nbegin\n  MessageBox(0, 'hi', 'gui', 0);\nend.\n",
+            "program ticks;\n{$apptype gui}\n{$mode objfpc}{$H+}\nuses windows, sysutils;\nvar s: string;\nbegin\n"
+            "  s := IntToStr(GetTickCount);\n  MessageBox(0, PChar(s), 'ticks', 0);\nend.\n",
+            "program beep;\n{$apptype gui}\nuses windows;\nbegin\n  MessageBeep(0);\n  Sleep(10);\nend.\n"],
+    "DLL": ["library add;\n{$mode objfpc}\nfunction add(a, b: longint): longint; stdcall;\nbegin\n"
+            "  result := a + b;\nend;\nexports add;\nbegin\nend.\n",
+            "library twice;\n{$mode objfpc}\nuses sysutils;\nfunction twice(a: longint): longint; cdecl;\nbegin\n"
+            "  result := 2 * a;\nend;\nfunction name(n: longint): PChar; cdecl;\nbegin\n"
+            "  result := PChar(IntToStr(n));\nend;\nexports twice, name;\nbegin\nend.\n",
+            "library keep;\nvar kept: longint;\nprocedure put(a: longint); stdcall;\nbegin\n  kept := a;\nend;\n"
+            "function get: longint; stdcall;\nbegin\n  get := kept;\nend;\nexports put, get;\nbegin\nend.\n"],
+}

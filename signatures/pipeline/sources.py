@@ -84,6 +84,7 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
     # Built here from Debian's own source package (apt-get source), then used as the cross compilers.
     toolchain("tcc", "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source", ("", "-O2")),
+    toolchain("fpc", "Free Pascal for win64, over the units compiled from Debian's fpc-source", ("-O1", "-O2", "-O2 -Xs")),
     toolchain("clang-crt", "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
               ("-O0", "-O2", "-Os -s")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
@@ -297,6 +298,11 @@ LINES: Tuple[Lines, ...] = (
             " DLLs of npm packages built so; programs end at the entry's jump", built_by="MinGW-w64 GCC/Clang",
             end_at_jump=kind != "DLL")
       for bits in BITS for kind, what in KINDS if (bits, kind) != CLANG_CRT_SHARED),
+    # Free Pascal's entry sets IsConsole and so on before the program's own code: console and GUI programs
+    # differ in their first bytes, and derived together they would merge into a line too short.
+    *(Lines("Free Pascal - 64-bit %s" % what, "Free Pascal", (("fpc", "64-bit", kind),),
+            "Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs)")
+      for kind, what in KINDS),
     # The Tiny C Compiler's start-up code: console and GUI programs share it.
     *(line for bits in BITS for line in (
         Lines("Tiny C Compiler - %s program" % bits, "Tiny C Compiler", (("tcc", bits, "console"), ("tcc", bits, "GUI")),
@@ -323,4 +329,4 @@ LINES: Tuple[Lines, ...] = (
 NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),",
                "#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi",
                "#programs and DLLs and the Inno Setup installer (the entry is the project's own main block),",
-               "#Free Pascal (not sampled)")
+               "#32-bit Free Pascal (not sampled)")

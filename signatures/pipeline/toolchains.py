@@ -292,6 +292,59 @@ def clang_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> Lis
     return builds
 
 
+FPC_RTL = pathlib.Path("/usr/share/fpcsrc/3.2.2/rtl")
+# The win64 units the sample programs need, in the order they depend on each other.
+FPC_UNITS = ("win64/system.pp", "win64/sysinit.pp", "inc/fpintres.pp", "objpas/objpas.pp", "win64/windows.pp",
+             "inc/ctypes.pp", "inc/strings.pp", "objpas/sysconst.pp", "win/sysutils.pp")
+FPC_INCLUDES = ("inc", "x86_64", "win", "win64", "objpas", "objpas/sysutils", "win/wininc")
+
+
+def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
+    """Free Pascal's win64 run-time units, compiled one by one with Debian's
+    ppcx64 from fpc-source (which has no Makefiles for them)."""
+    version = run(["ppcx64", "-iW"]).stdout.decode().strip()
+
+    def make(folder: pathlib.Path) -> bool:
+        units = folder / "units"
+        units.mkdir()
+        common = ["ppcx64", "-Twin64", "-Sg", *("-Fi%s" % (FPC_RTL / d) for d in FPC_INCLUDES),
+                  "-Fu%s" % units, "-FU%s" % units]
+        for unit in FPC_UNITS:
+            result = run([*common, *(["-Us"] if unit.endswith("system.pp") else []), str(FPC_RTL / unit)],
+                         cwd=FPC_RTL / "win64")
+            if result.returncode != 0:
+                (folder / cache.FAILED).write_text(unit + "\n" + result.stdout.decode(errors="replace")[-2000:])
+                return False
+        return True
+
+    made = cache.entry(base, "tools", cache.key("fpc win64 units", version, FPC_UNITS), make)
+    return made / "units" if made is not None else None
+
+
+def fpc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Free Pascal's programs and libraries for win64, over the units that
+    Debian's ppcx64 compiles from Debian's fpc-source."""
+    if place.root is not None or not has(place, "ppcx64") or not (FPC_RTL / "win64" / "system.pp").exists():
+        return []
+    units = fpc_units(base)
+    return fpc_builds(units, source.options) if units is not None else []
+
+
+def fpc_builds(units: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    builds = []
+    for half, n in THREE_SETS:
+        for kind in KINDS:
+            for options in options_of_row:
+                tag = "fpc-win64-%s%s-%d" % (kind, options.replace(" ", ""), n)
+                out = tag + (".dll" if kind == "DLL" else ".exe")
+                step = ("ppcx64", "-Twin64", "-Fu" + str(units), *options.split(), "-FU.", "-o" + out, tag + ".pas")
+                builds.append(Build(("fpc", "64-bit", kind, half), out, (step,),
+                                    ((tag + ".pas", programs.PASCAL_SOURCES[kind][n]),),
+                                    packages=("fp-compiler-3.2.2", "fpc-source-3.2.2"),
+                                    aliases=((str(units), "fpc win64 units"),)))
+    return builds
+
+
 BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
     "mingw-w64 GCC -municode": mingw_wide,
@@ -303,4 +356,5 @@ BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
     "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
     "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld": clang_crt,
+    "Free Pascal for win64, over the units compiled from Debian's fpc-source": fpc,
 }

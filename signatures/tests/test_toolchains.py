@@ -5,9 +5,9 @@ import pathlib
 import pytest
 
 from pipeline.build import identity
-from pipeline.programs import C_SOURCES
+from pipeline.programs import C_SOURCES, PASCAL_SOURCES
 from pipeline.sources import OTHER
-from pipeline.toolchains import clang_crt_builds, tcc_builds
+from pipeline.toolchains import clang_crt_builds, fpc_builds, tcc_builds
 
 
 def test_tcc_builds_each_kind_of_each_set_with_the_compiler_of_its_machine():
@@ -52,4 +52,18 @@ def test_clang_builds_the_start_up_code_of_each_kind_then_links_it_with_lld():
         assert build.key[0] == "clang-crt" and build.key[3] in ("A", "B", OTHER)
     # The key names the source tree's name, not where the cache keeps it.
     moved = clang_crt_builds(pathlib.Path("/elsewhere/mingw-w64-10.0.0"), ("-O2",))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+
+
+def test_free_pascal_builds_each_kind_of_each_set_over_the_units_it_compiled():
+    builds = fpc_builds(pathlib.Path("/cache/tools/k/units"), ("-O1", "-O2 -Xs"))
+    assert sorted({b.key for b in builds}) == sorted(
+        ("fpc", "64-bit", kind, half) for kind in ("console", "GUI", "DLL") for half in ("A", "B", OTHER))
+    for build in builds:
+        (step,) = build.steps
+        assert step[:3] == ("ppcx64", "-Twin64", "-Fu/cache/tools/k/units")
+        assert step[-2:] == ("-o" + build.name, build.files[0][0])
+        assert build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert build.files[0][1] == PASCAL_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
+    moved = fpc_builds(pathlib.Path("/other/units"), ("-O1", "-O2 -Xs"))
     assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
