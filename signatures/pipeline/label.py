@@ -97,7 +97,7 @@ VC_RUNTIME_IMPORTS = ("msvcr", "vcruntime1", "msvcp", "api-ms-win-crt-", "ucrtba
 VC_RUNTIME_MARKS = (b"CorExitProcess", b"R6002", b"runtime error", b"Microsoft Visual C++ Runtime Library")
 VC_RUNTIME_DLLS = ("vcruntime1", "msvcp1", "concrt1", "vccorlib1", "ucrtbase", "msvcr1")
 # Every family `family` gives, but UPX's, which carries its version.
-FAMILIES = ("upx", "dotnet", "go", "cygwin", "inno-setup", "delphi", "fpc", "vc-runtime-dll", "vc-incremental",
+FAMILIES = ("upx", "dotnet", "go", "cygwin", "inno-setup-stub", "inno-setup", "delphi", "fpc", "vc-runtime-dll", "vc-incremental",
             "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc", "other")
 TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata", ".edata"}
 
@@ -175,7 +175,10 @@ def family(image: Image, data: bytes) -> str:
     if "cygwin1.dll" in image.imports or image.export_name == "cygwin1.dll":
         return "cygwin"
     if is_delphi(image, data):
-        return "inno-setup" if not image.dll and b"Inno Setup Setup Data" in data else "delphi"
+        if image.dll or b"Inno Setup Setup Data" not in data:
+            return "delphi"
+        # The second stage (and the uninstaller, a copy of it) keeps the uninstall log; the stub does not.
+        return "inno-setup" if b"Inno Setup Uninstall Log" in data else "inno-setup-stub"
     if b"FPC 2." in data or b"FPC 3." in data:
         return "fpc"
     if is_vc(image, data):

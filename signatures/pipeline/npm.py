@@ -131,7 +131,7 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("mono", "npm", "")
     if family == "go":
         return ("go", bits, "")
-    if family in ("cygwin", "delphi", "inno-setup"):
+    if family in ("cygwin", "delphi", "inno-setup", "inno-setup-stub"):
         return (family, bits, program)
     return None
 

@@ -318,7 +318,10 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("Delphi - 32-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "32-bit", kind),),
             "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
     Lines("Inno Setup - 32-bit program", "Delphi and Inno Setup (no line)", (("inno-setup", "32-bit", "program"),),
-          "Inno Setup's installer stub and second stage", measure_only=True),
+          "Inno Setup's second stage and uninstaller", measure_only=True),
+    # The stub an installer starts in is one product, the same code in every release sampled.
+    Lines("Inno Setup installer stub", "Inno Setup installer stub", (("inno-setup-stub", "32-bit", "program"),),
+          "SetupLdr.e32 of innosetup and innosetup-compiler 5.5.9 to 6.4.1"),
     *(Lines("Wine built-in - %s %s" % (bits, kind), "Wine built-in modules", (("wine", bits, kind),),
             "Debian wine: the %s modules in %s" % (kind, folder), joint="Wine built-in - %s module" % bits,
             built_by="MinGW-w64 GCC")
@@ -328,5 +331,5 @@ LINES: Tuple[Lines, ...] = (
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),",
                "#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi",
-               "#programs and DLLs and the Inno Setup installer (the entry is the project's own main block),",
+               "#programs and DLLs and Inno Setup's second stage (the entry is the project's own main block),",
                "#32-bit Free Pascal (not sampled)")

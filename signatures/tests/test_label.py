@@ -69,8 +69,11 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("cygwin", "64-bit", "DLL"), dict(machine=0x8664, dll=True, export_name="cygwin1.dll")),  # cygwin1.dll itself
     (("delphi", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=("CODE", "DATA"), extra=DELPHI)),
     (("delphi", "32-bit", "DLL"), dict(linker=(2, 25), dll=True, sections=(".text", ".itext"), extra=DELPHI)),
-    (("inno-setup", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=(".text", ".itext"),
-                                           extra=DELPHI + b"Inno Setup Setup Data (6.3.0)")),
+    (("inno-setup-stub", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=(".text", ".itext"),
+                                                extra=DELPHI + b"Inno Setup Setup Data (6.3.0)")),
+    # The second stage and the uninstaller keep the uninstall log's name too.
+    (("inno-setup", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=("CODE", "DATA"),
+                                           extra=DELPHI + b"Inno Setup Setup Data (5.5.7)\0Inno Setup Uninstall Log")),
     # A Delphi DLL that holds the setup data's name is no installer.
     (("delphi", "32-bit", "DLL"), dict(linker=(2, 25), dll=True, sections=("CODE", "DATA"),
                                        extra=DELPHI + b"Inno Setup Setup Data")),
