@@ -35,17 +35,19 @@ NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
+UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
+UPX - 32-bit program - NRV (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 64 samples
 UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
+UPX - 32-bit program - LZMA (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 89 E5
+UPX - 32-bit program - LZMA (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
 UPX - 32-bit DLL, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
-UPX - 64-bit program - NRV, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? ?? 57 31 DB 31 C9 48 83 CD FF E8
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
-UPX - 64-bit program - LZMA, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE ?? ?? ?? ?? 57 B8 ?? ?? ?? 00 50 48 89 E1 48 89 FA
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
+UPX - 64-bit program, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 10 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E

@@ -133,6 +133,8 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("go", bits, "")
     if family in ("cygwin", "delphi", "inno-setup", "inno-setup-stub"):
         return (family, bits, program)
+    if family.split()[0] == "upx":  # "upx" and its version
+        return ("upx-release", bits, program)
     return None
 
 

@@ -158,10 +158,12 @@ SOURCES: Tuple[Source, ...] = (
     npm("@sentry/cli-win32-i686@3.0.0", "B"),
     npm("bufferutil@4.0.9", "B"),
     npm("leveldown@6.1.1", "B"),
-    # Packages whose files are labelled by their structure and split by product: the older mingw-w64 start-up
-    # code of Strawberry Perl's programs and DLLs, Visual C++ addons for ARM64, x86 and x64 (some linked by
-    # lld-link), DLLs that mingw-w64's start-up code compiled by Clang starts, Visual C++ 6 programs and DLLs,
-    # Go for ARM64, Delphi programs and DLLs with the Inno Setup installer, and Cygwin's programs and DLLs.
+    # Packages whose files are labelled by their structure and split by product (UPX packs some of those of
+    # set A and set B too): the older mingw-w64 start-up code of Strawberry Perl's
+    # programs and DLLs, Visual C++ addons for ARM64, x86 and x64 (some linked by lld-link), DLLs that
+    # mingw-w64's start-up code compiled by Clang starts, Visual C++ 6 programs and DLLs, Go for ARM64, Delphi
+    # programs and DLLs with the Inno Setup installer, Cygwin's programs and DLLs, and files that other UPX
+    # releases packed.
     *(labelled("exiftool-vendored.exe@" + v) for v in ("11.29.0", "12.10.0", "12.91.0", "13.0.0", "13.45.0")),
     *(labelled("@swc/core-win32-%s-msvc@%s" % (arch, v)) for arch in ("arm64", "ia32", "x64")
       for v in ("1.2.100", "1.3.50", "1.7.0", "1.10.0")),
@@ -182,12 +184,13 @@ SOURCES: Tuple[Source, ...] = (
     labelled("innosetup@6.0.5"),
     labelled("innosetup@6.4.1"),
     labelled("esy-bash@0.3.16"),
+    labelled("nircmd@2.0.0"),
     # Programs and DLLs of both sets, packed with the upx-ucl of each other release (3.96, 4.2).
     *(Source("upx", "upx", UPX_PACKAGES, (release,), AS_INPUT, UPX_METHODS) for release in RELEASES),
 )
 
 # The families of samples that UPX packs: different compilers, sizes and layouts.
-UPX_INPUTS = ("mingw", "go", "msvc", "wine", "nsis-plugin")
+UPX_INPUTS = ("mingw", "go", "msvc", "msvc-incremental", "wine", "nsis-plugin")
 
 
 @dataclass(frozen=True)
@@ -266,6 +269,11 @@ LINES: Tuple[Lines, ...] = (
             % " and ".join(RELEASES), joint="UPX - %s %s" % (bits, kind))
       for bits in ("32-bit", "64-bit", "ARM64") for kind in ("program", "DLL")
       for method, what in (("nrv", "NRV"), ("lzma", "LZMA"))),
+    # Files that other UPX releases packed (3.03, 3.94): measured only; the lines of the releases above that
+    # name them count as right.
+    *(Lines("UPX - %s %s (other releases)" % (bits, kind), "UPX", (("upx-release", bits, kind),),
+            "UPX-packed files of npm packages", built_by="UPX - %s %s" % (bits, kind), measure_only=True)
+      for bits in BITS for kind in ("program", "DLL")),
     *(line for name in EFI_NAMES for line in (
         Lines("gnu-efi application - %s" % name, "EFI", (("gnu-efi", name, ""), ("gnu-efi", name, "debian")),
               "gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd"),

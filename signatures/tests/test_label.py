@@ -213,5 +213,7 @@ def test_labelled_families_join_the_keys_their_lines_read():
     assert labelled_key(("vc", "ARM64", "GUI")) == ("msvc", "ARM64", "")
     assert labelled_key(("cygwin", "64-bit", "GUI")) == labelled_key(("cygwin", "64-bit", "console"))
     assert {labelled_key(("vc-incremental", "64-bit", k)) for k in kinds} == {("msvc-incremental", "64-bit", "")}
-    for left_out in ("other", "fpc", "tcc", "upx 3.03", "vc-runtime-dll", "vc-no-run-time", "mingw.org"):
+    assert labelled_key(("upx 3.03", "32-bit", "GUI")) == labelled_key(("upx ?", "32-bit", "console"))
+    assert labelled_key(("upx 3.94", "64-bit", "DLL")) == ("upx-release", "64-bit", "DLL")
+    for left_out in ("other", "fpc", "tcc", "vc-runtime-dll", "vc-no-run-time", "mingw.org"):
         assert all(labelled_key((left_out, b, k)) is None for b in bits for k in kinds)
