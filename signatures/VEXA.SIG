@@ -1,20 +1,23 @@
 #Vexa default signatures, made by signatures/regenerate with vexa-sigmake
 #Each line: a name, a comma, the bytes at the entry point; ?? for operands that depend on the
 #layout and for bytes that differ between the samples
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 58 samples
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program (variant 2), 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 83 C4 0C E9 ?? ?? ?? ?? 90 90 90 90 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 72 samples
 MinGW-w64 GCC/Clang - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 57 samples
+MinGW-w64 GCC/Clang - 32-bit DLL (variant 2), 83 EC 1C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 54 24 24 83 FA 01 74 ?? 8B 4C 24 28 8B 44 24 20
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 61 samples
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 2), 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 90 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
-MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9 ?? ?? ?? ?? 66 66 2E 0F 1F 84 00 00 00 00 00 0F 1F 00
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 80 samples
+MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 19 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
 .NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00
@@ -32,21 +35,19 @@ NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
 UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
 UPX - 32-bit program - NRV (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 60 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 64 samples
 UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
 UPX - 32-bit program - LZMA (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 89 E5
 UPX - 32-bit program - LZMA (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
-UPX - 32-bit DLL - NRV, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 36 samples
-UPX - 32-bit DLL - LZMA, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 300 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
+UPX - 32-bit DLL, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
 UPX - 64-bit program, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 180 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 10 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E
@@ -70,25 +71,59 @@ gnu-efi application - ARM, 07 40 2D E9 00 20 A0 E1 01 30 A0 E1 24 10 8F E2 00 00
 GRUB EFI image - ARM, 10 C0 9F E5 00 00 8C E5 0C C0 9F E5 00 10 8C E5 08 C0 9F E5 1C FF 2F E1 54 C0 00 00 50 C0 00 00
 #from Debian ipxe: 1 samples
 iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 83 EC 28 E8 ?? ?? ?? ?? 49 89 C4 48 85 C0 75
-#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 17 samples
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 16 samples
 #check: allow few-fixed: the entry routine is a call and a jump, and no other family's entry starts so
 Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
 Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
 #from the Node.js addons of npm packages: 21 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
-#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 9 samples
+Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 83 7C 24 08 01 75 ?? E8 ?? ?? ?? ?? FF 74 24 04 8B 4C 24 10 8B 54 24 0C E8 ?? ?? ?? ?? 59
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-#from the Node.js addons of npm packages: 26 samples
+#from the Node.js addons of npm packages: 25 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 6 samples
 Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6
 Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 FF 23 03 D5 C0 03 5F D6
-#from the Node.js addons of npm packages: 3 samples
+#from the Node.js addons of npm packages: 5 samples
 Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 ?? 03 01 2A ?? 06 00 71 F5 03 00 AA
 Microsoft Visual C++ run-time - ARM64 DLL (variant 2), F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F3 03 01 2A 7F 06 00 71 F4 03 00 AA F5 03 02 AA
+#from the incrementally linked programs of npm packages: 5 samples
+#check: allow few-fixed: a table of E9 rel32 jumps is the incremental linker's mark; every target is layout
+Microsoft Visual C++ - incrementally linked, E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9 ?? ?? ?? ?? E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 32-bit console program, A1 ?? ?? ?? ?? C7 00 00 00 00 00 E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 32-bit GUI program, A1 ?? ?? ?? ?? C7 00 01 00 00 00 E9
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 4 samples
+MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?? ?? ?? ?? C7 06 00 00 00 00 50 E8
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit console program, 55 48 89 E5 48 8D 64 24 C0 C6 05 ?? ?? ?? ?? 01 B8 F6 FF FF FF 89 C1 E8 ?? ?? ?? ?? 48 89 C1
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit GUI program, 55 48 89 E5 48 8D 64 24 C0 C6 05 ?? ?? ?? ?? 00 48 8D 05 ?? ?? ?? ?? 48 89 45 F8
+#from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 64-bit DLL, 55 48 89 E5 48 8D 64 24 C0 48 89 4D F8 89 55 F0 4C 89 45 E8 C6 05 ?? ?? ?? ?? 01 48 8B 45 F8
+#from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
+Tiny C Compiler - 32-bit program, 55 89 E5 81 EC 08 00 00 00 90 B8 00 00 00 00 89 45 FC B8 ?? ?? ?? ?? 50 E8
+#from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
+Tiny C Compiler - 32-bit DLL, 55 89 E5 81 EC 04 00 00 00 90 8B 45 0C 83 F8 01 0F 85 ?? ?? ?? ?? B8 00 00 00 00 50
+#from Debian's tcc source built as the win32 and win64 cross compilers, console and GUI programs: 4 samples
+Tiny C Compiler - 64-bit program, 55 48 89 E5 48 81 EC 40 00 00 00 B8 00 00 00 00 89 45 FC 48 8D 05 ?? ?? ?? ?? 49 89 C2 4C 89 D1
+#from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
+Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89 55 18 4C 89 45 20 8B 45 18 83 F8 01
+#from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 168 samples
+Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
+#from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 80 samples
+Cygwin - 64-bit DLL, 48 83 EC 38 83 FA 01 74 ?? 72 ?? 83 FA 02 74 ?? 83 FA 03 75 ?? BA 03 00 00 00 48 83 C4 38
+#from SetupLdr.e32 of innosetup and innosetup-compiler 5.5.9 to 6.4.1: 1 samples
+Inno Setup installer stub, 55 8B EC 83 C4 A4 53 56 57 33 C0 89 45 C4 89 45 C0 89 45 A4 89 45 D0 89 45 C8 89 45 CC 89 45 D4
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
 Wine built-in - 64-bit module, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
 Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
@@ -99,6 +134,7 @@ Wine built-in - 32-bit module, 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 51 83 EC 1
 Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 53 51 83 EC 10 83 79 04 01 8B 19 74 ?? 8D 65 F8
 #from Debian wine: the program modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 52 samples
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
-#Not covered: Go for ARM64 (its entry is one branch and padding), .NET programs for x64 (no
-#entry code), NSIS plug-ins that start in their own DllMain, Free Pascal (no Windows units),
-#programs that start in a jump table (Visual C++ incremental linking)
+#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),
+#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi
+#programs and DLLs and Inno Setup's second stage (the entry is the project's own main block),
+#32-bit Free Pascal (not sampled)

@@ -54,6 +54,7 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
             progress.at("%s, %s" % (" ".join(source.what), "this release" if release == HERE else release))
             built(place, BUILDERS[source.what[0]](source, place, base))
     seen: Set[bytes] = set()
+    products: Dict[Tuple[Tuple[str, ...], str], str] = {}
     if shutil.which("npm") is None:
         print("npm not found: no npm samples", file=sys.stderr)
     for source in sources:
@@ -66,6 +67,8 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
             installed.collect(base, source, samples, machine_of)
         elif source.kind == "npm":
             npm.collect(base, source, samples, seen)
+        elif source.kind == "labelled":
+            npm.collect_labelled(base, source, samples, seen, products)
         elif source.kind == "upx":
             got = debian.unpacked(base, source.releases[0], source.what)
             if got is not None:

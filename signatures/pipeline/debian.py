@@ -13,11 +13,11 @@ from typing import Dict, List, Optional, Sequence, Tuple
 from . import cache
 from .build import Build
 from .common import Progress, run
+from .debsrc import KEYRING, this_release
 from .sets import halves
 from .sources import Source
 from .toolchains import grub_images
 
-KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
 
 
@@ -89,13 +89,6 @@ def unpacked(base: pathlib.Path, release: str, packages: Sequence[str],
     return (made / "root", names) if made is not None else None
 
 
-def this_release() -> Optional[str]:
-    for line in pathlib.Path("/etc/os-release").read_text().splitlines():
-        if line.startswith("VERSION_CODENAME="):
-            return line.partition("=")[2].strip('"')
-    return None
-
-
 # The EFI files of each architecture: its name in the samples' keys, the
 # suffix of its gnu-efi applications, and GRUB's platform.
 EFI_ARCHES = {"amd64": ("x86-64", "x64", None), "arm64": ("ARM64", "aa64", "arm64-efi"),
@@ -123,3 +116,4 @@ def efi(base: pathlib.Path, source: Source, samples: Samples, progress: Progress
     if not platform:
         return []
     return grub_images(root / "usr/lib/grub" / platform, name, "modules of " + " ".join(names))
+

@@ -67,6 +67,28 @@ def signature_file(derived: Sequence[Tuple[Group, List[List[str]]]]) -> str:
     return file_text(lines)
 
 
+def subsumes(general: str, specific: str) -> bool:
+    """Whether every entry that the tokens `specific` match, `general`
+    matches too: no longer, and each of its fixed bytes fixed alike."""
+    wide, narrow = general.split(), specific.split()
+    return len(wide) <= len(narrow) and all(w == "??" or w == n for w, n in zip(wide, narrow))
+
+
+def drop_covered(derived: Sequence[Tuple[Group, List[List[str]]]]) -> List[Tuple[Group, List[List[str]]]]:
+    """A group whose files another family's compiler built drops a line
+    that a line of that compiler covers: the files it matches keep their
+    compiler's start-up code and are named by it, and a longer line under
+    the group's name would take the compiler's own files from it."""
+    kept = []
+    for grp, made in derived:
+        if grp.built_by:
+            compiler = [tokens for other, lines in derived if other.family != grp.family
+                        for name, tokens in lines if name.startswith(grp.built_by)]
+            made = [line for line in made if not any(subsumes(c, line[1]) for c in compiler)]
+        kept.append((grp, made))
+    return kept
+
+
 def joint_names(vexa: pathlib.Path, derived: Sequence[Tuple[Group, List[List[str]]]], report: Report) -> None:
     """A line whose code another group of the family shares, on the
     samples the lines are made from, gets the family's joint name."""
@@ -92,6 +114,7 @@ def write_signatures(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence
         if grp.derive:
             progress.at(grp.name)
             derived.append((grp, derive(sigmake, grp, grp.derive, report)))
+    derived = drop_covered(derived)
     progress.at("joint names")
     joint_names(vexa, derived, report)
     output.write_bytes(signature_file(derived).encode())

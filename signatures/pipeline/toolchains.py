@@ -5,15 +5,19 @@ import glob
 import os
 import pathlib
 import shutil
-from typing import Callable, Dict, List, Tuple
+from typing import Callable, Dict, List, Optional, Tuple
 
-from . import programs
+from . import cache, debsrc, programs
 from .build import Build, Place, go_root, has
-from .sources import NSIS_TARGETS, SETS, Source
+from .common import run
+from .sources import NSIS_TARGETS, OTHER, SETS, Source
 
 MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
 ARCHES = (("i686", "32-bit"), ("x86_64", "64-bit"))
 KINDS = ("console", "GUI", "DLL")
+# The compilers built here from Debian's sources also build the third sample program of each kind, for the
+# other products.
+THREE_SETS = tuple(zip(SETS + (OTHER,), (0, 1, 2)))
 
 
 def mingw(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
@@ -200,6 +204,147 @@ def grub(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
+def tcc_compilers(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
+    """The Tiny C Compiler's win32 and win64 cross compilers, built from
+    Debian's source tree (a copy of it, in the cache) with this system's
+    GCC."""
+    def make(folder: pathlib.Path) -> bool:
+        copy = folder / "tcc"
+        shutil.copytree(tree, copy, symlinks=True)
+        for step in (["./configure"], ["make", "cross-i386-win32", "cross-x86_64-win32"]):
+            result = run(step, cwd=copy)
+            if result.returncode != 0:
+                (folder / cache.FAILED).write_text(result.stderr.decode(errors="replace")[-2000:])
+                return False
+        return (copy / "i386-win32-tcc").exists() and (copy / "x86_64-win32-tcc").exists()
+
+    made = cache.entry(base, "tools", cache.key("tcc cross compilers", tree.name), make)
+    return made / "tcc" if made is not None else None
+
+
+def tcc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Programs and DLLs of the Tiny C Compiler's cross compilers for win32
+    and win64, built from Debian's tcc source."""
+    tree = debsrc.source_tree(base, debsrc.this_release() or "", "tcc") if has(place, "gcc") else None
+    compilers = tcc_compilers(base, tree) if tree is not None else None
+    return tcc_builds(compilers, tree.name, source.options) if compilers is not None else []
+
+
+def tcc_builds(compilers: pathlib.Path, stands_for: str, options_of_row: Tuple[str, ...]) -> List[Build]:
+    """The builds of the sample programs with the cross compilers in
+    `compilers` (built from the source tree `stands_for`, which the key
+    names instead of the cache's path)."""
+    builds = []
+    for cpu, bits in (("i386", "32-bit"), ("x86_64", "64-bit")):
+        compiler = compilers / ("%s-win32-tcc" % cpu)
+        for half, n in THREE_SETS:
+            for kind in KINDS:
+                for options in options_of_row:
+                    tag = "tcc-%s-%s%s-%d" % (cpu, kind, options.replace(" ", ""), n)
+                    out = tag + (".dll" if kind == "DLL" else ".exe")
+                    flags = {"GUI": ["-Wl,-subsystem=windows"], "DLL": ["-shared"], "console": []}[kind]
+                    step = (str(compiler), "-B" + str(compilers / "win32"), "-I" + str(compilers / "win32" / "include"),
+                            "-I" + str(compilers / "include"), "-L" + str(compilers), *options.split(), *flags,
+                            "-o", out, tag + ".c")
+                    builds.append(Build(("tcc", bits, kind, half), out, (step,),
+                                        ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=("gcc", "libc6-dev"),
+                                        aliases=((str(compilers), "tcc cross compilers of " + stands_for),)))
+    return builds
+
+
+# The flags mingw-w64's CRT is compiled with (its Makefile.am's).
+CRT_FLAGS = ("-O2", "-D_CRTBLD", "-D_WIN32_WINNT=0x0f00", "-D__MSVCRT_VERSION__=0x700", "-D__USE_MINGW_ANSI_STDIO=0",
+             "-D_SYSCRT=1", "-DCRTDLL=1")
+
+
+def clang_crt(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """mingw-w64's start-up objects compiled by Clang from Debian's
+    mingw-w64 source, as a toolchain built on Clang has them, and the
+    sample programs linked over them with lld (and GCC's run-time
+    libraries, for what the programs call)."""
+    if place.root is not None or not has(place, "clang") or not has(place, "ld.lld"):
+        return []
+    tree = debsrc.source_tree(base, debsrc.this_release() or "", "mingw-w64")
+    return clang_crt_builds(tree, source.options) if tree is not None else []
+
+
+def clang_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    crt = tree / "mingw-w64-crt"
+    builds = []
+    for arch, bits in ARCHES:
+        gcc = sorted(glob.glob("/usr/lib/gcc/%s-w64-mingw32/*-posix" % arch))
+        if not gcc:
+            continue
+        target = "--target=%s-w64-mingw32" % arch
+        for half, n in THREE_SETS:
+            for kind in KINDS:
+                for options in options_of_row:
+                    tag = "clang-crt-%s-%s%s-%d" % (arch, kind, options.replace(" ", ""), n)
+                    out = tag + (".dll" if kind == "DLL" else ".exe")
+                    start = crt / "crt" / ("crtdll.c" if kind == "DLL" else "crtexe.c")
+                    flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                    steps = (("clang", target, *CRT_FLAGS, "-I", str(crt / "include"), "-c", str(start), "-o", "crt.o"),
+                             ("clang", target, "-fuse-ld=lld", "-nostartfiles", "-L" + gcc[-1], *options.split(),
+                              *flags, "crt.o", tag + ".c", "-o", out))
+                    builds.append(Build(("clang-crt", bits, kind, half), out, steps,
+                                        ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=MINGW,
+                                        aliases=((str(tree), "Debian's source " + tree.name),)))
+    return builds
+
+
+FPC_RTL = pathlib.Path("/usr/share/fpcsrc/3.2.2/rtl")
+# The win64 units the sample programs need, in the order they depend on each other.
+FPC_UNITS = ("win64/system.pp", "win64/sysinit.pp", "inc/fpintres.pp", "objpas/objpas.pp", "win64/windows.pp",
+             "inc/ctypes.pp", "inc/strings.pp", "objpas/sysconst.pp", "win/sysutils.pp")
+FPC_INCLUDES = ("inc", "x86_64", "win", "win64", "objpas", "objpas/sysutils", "win/wininc")
+
+
+def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
+    """Free Pascal's win64 run-time units, compiled one by one with Debian's
+    ppcx64 from fpc-source (which has no Makefiles for them)."""
+    version = run(["ppcx64", "-iW"]).stdout.decode().strip()
+
+    def make(folder: pathlib.Path) -> bool:
+        units = folder / "units"
+        units.mkdir()
+        common = ["ppcx64", "-Twin64", "-Sg", *("-Fi%s" % (FPC_RTL / d) for d in FPC_INCLUDES),
+                  "-Fu%s" % units, "-FU%s" % units]
+        for unit in FPC_UNITS:
+            result = run([*common, *(["-Us"] if unit.endswith("system.pp") else []), str(FPC_RTL / unit)],
+                         cwd=FPC_RTL / "win64")
+            if result.returncode != 0:
+                (folder / cache.FAILED).write_text(unit + "\n" + result.stdout.decode(errors="replace")[-2000:])
+                return False
+        return True
+
+    made = cache.entry(base, "tools", cache.key("fpc win64 units", version, FPC_UNITS), make)
+    return made / "units" if made is not None else None
+
+
+def fpc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Free Pascal's programs and libraries for win64, over the units that
+    Debian's ppcx64 compiles from Debian's fpc-source."""
+    if place.root is not None or not has(place, "ppcx64") or not (FPC_RTL / "win64" / "system.pp").exists():
+        return []
+    units = fpc_units(base)
+    return fpc_builds(units, source.options) if units is not None else []
+
+
+def fpc_builds(units: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    builds = []
+    for half, n in THREE_SETS:
+        for kind in KINDS:
+            for options in options_of_row:
+                tag = "fpc-win64-%s%s-%d" % (kind, options.replace(" ", ""), n)
+                out = tag + (".dll" if kind == "DLL" else ".exe")
+                step = ("ppcx64", "-Twin64", "-Fu" + str(units), *options.split(), "-FU.", "-o" + out, tag + ".pas")
+                builds.append(Build(("fpc", "64-bit", kind, half), out, (step,),
+                                    ((tag + ".pas", programs.PASCAL_SOURCES[kind][n]),),
+                                    packages=("fp-compiler-3.2.2", "fpc-source-3.2.2"),
+                                    aliases=((str(units), "fpc win64 units"),)))
+    return builds
+
+
 BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
     "mingw-w64 GCC -municode": mingw_wide,
@@ -209,4 +354,7 @@ BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "go build for windows/386, amd64 and arm64": go,
     "gnu-efi applications for x86-64 and ia32": gnu_efi,
     "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
+    "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
+    "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld": clang_crt,
+    "Free Pascal for win64, over the units compiled from Debian's fpc-source": fpc,
 }

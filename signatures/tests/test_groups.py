@@ -5,6 +5,8 @@ import pathlib
 import pytest
 
 from pipeline.groups import UNKNOWN, Group, accepted, groups_of, is_name_of, verdict
+from pipeline.label import FAMILIES as LABEL_FAMILIES
+from pipeline.npm import labelled_key
 from pipeline.sources import LINES, SOURCES, Lines
 
 P = pathlib.Path
@@ -48,7 +50,13 @@ def test_the_lines_have_distinct_names_that_a_signature_file_can_hold():
 
 
 def test_every_family_of_samples_the_lines_read_is_collected():
-    collected = {s.family for s in SOURCES} | {"mono", "msvc-dll"}  # npm files join .NET and DLLs by kind
+    # npm files join .NET, DLLs by kind and incrementally linked programs apart; labelled files the keys
+    # their structure gives.
+    collected = {s.family for s in SOURCES} | {"mono", "msvc-dll", "msvc-incremental"}
+    if any(s.kind == "labelled" for s in SOURCES):
+        collected |= {key[0] for family in LABEL_FAMILIES for bits in ("32-bit", "64-bit", "ARM64")
+                      for kind in ("console", "GUI", "DLL")
+                      for key in [labelled_key((family, bits, kind))] if key is not None}
     assert {key[0] for row in LINES for key in row.samples} <= collected
 
 

@@ -5,7 +5,7 @@ import tarfile
 import pytest
 
 from pipeline import npm, pe
-from pipeline.derive import options_of, parse_lines, signature_file
+from pipeline.derive import drop_covered, options_of, parse_lines, signature_file, subsumes
 from pipeline.groups import Group
 from pipeline.naming import entry_bytes, final_name
 from pipeline.score import signature_by_agreement
@@ -120,7 +120,7 @@ def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
             and not l.startswith("#layout") and l not in NOT_COVERED]
     assert body == ["#from toolchain one: 2 samples", "One, 55 8B EC", "One (variant 2), 90 90",
                     "#from toolchain three: 1 samples", "Three, C3"]
-    assert lines[-4:-1] == list(NOT_COVERED)
+    assert lines[-len(NOT_COVERED) - 1:-1] == list(NOT_COVERED)
 
 
 @pytest.mark.parametrize("dumps, line", [
@@ -133,3 +133,30 @@ def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
 ])
 def test_the_old_way_of_agreement(dumps, line):
     assert signature_by_agreement(dumps) == line
+
+
+@pytest.mark.parametrize("general, specific, covers", [
+    ("48 8B 05 ?? C7 E9", "48 8B 05 ?? C7 E9 ?? 66 66 2E", True),  # a line that ends at the jump covers its fill
+    ("48 ?? 05", "48 8B 05", True),
+    ("48 8B 05", "48 8B 05", True),
+    ("48 8B 05", "48 ?? 05", False),  # a byte the longer line leaves open
+    ("48 8B 05 E9", "48 8B 05", False),  # longer than the line
+    ("48 8B 06", "48 8B 05 E9", False),
+])
+def test_which_line_covers_which(general, specific, covers):
+    assert subsumes(general, specific) == covers
+
+
+def test_a_line_that_its_compiler_covers_is_dropped_from_a_group_it_built():
+    compiler = Group("MinGW-w64 GCC/Clang - 64-bit DLL", "MinGW", "MinGW-w64 GCC/Clang - 64-bit DLL", (), (), "m")
+    built = Group("Wine built-in - 64-bit DLL", "Wine", "Wine built-in - 64-bit module", (), (), "w",
+                  built_by="MinGW-w64 GCC")
+    other = Group("Go - 64-bit program", "Go", "Go - 64-bit program", (), (), "g")
+    derived = [(compiler, [["MinGW-w64 GCC/Clang - 64-bit DLL", "48 8B 05 ?? C7 E9"]]),
+               (built, [["Wine built-in - 64-bit DLL", "55 48 89 E5"],
+                        ["Wine built-in - 64-bit DLL (variant 2)", "48 8B 05 ?? C7 E9 ?? 66 66"]]),
+               (other, [["Go - 64-bit program", "48 8B 05 ?? C7 E9 ?? CC"]])]
+    kept = drop_covered(derived)
+    assert [[line[0] for line in made] for _, made in kept] == [
+        ["MinGW-w64 GCC/Clang - 64-bit DLL"], ["Wine built-in - 64-bit DLL"],
+        ["Go - 64-bit program"]]  # only a group that the compiler built gives its lines up

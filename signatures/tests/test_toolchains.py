@@ -1,0 +1,69 @@
+"""The builds that the toolchains built here make: their keys, sets and
+commands."""
+import pathlib
+
+import pytest
+
+from pipeline.build import identity
+from pipeline.programs import C_SOURCES, PASCAL_SOURCES
+from pipeline.sources import OTHER
+from pipeline.toolchains import clang_crt_builds, fpc_builds, tcc_builds
+
+
+def test_tcc_builds_each_kind_of_each_set_with_the_compiler_of_its_machine():
+    builds = tcc_builds(pathlib.Path("/cache/a/tcc"), "tcc-0.9.27", ("", "-O2"))
+    assert sorted({b.key for b in builds}) == sorted(
+        (family, bits, kind, half) for family in ("tcc",) for bits in ("32-bit", "64-bit")
+        for kind in ("console", "GUI", "DLL") for half in ("A", "B", OTHER))
+    for build in builds:
+        step = build.steps[0]
+        compiler = "i386" if build.key[1] == "32-bit" else "x86_64"
+        assert step[0] == "/cache/a/tcc/%s-win32-tcc" % compiler
+        assert step[step.index("-o") + 1] == build.name
+        assert build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert ("-shared" in step) == (build.key[2] == "DLL")
+        assert ("-Wl,-subsystem=windows" in step) == (build.key[2] == "GUI")
+        # Set A builds the first sample program of its kind, set B the second, the other products the third.
+        assert build.files[0][1] == C_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
+    assert len({b.name for b in builds}) == len(builds)
+
+
+def test_a_tcc_build_is_keyed_by_the_source_tree_not_the_cache_path():
+    here = tcc_builds(pathlib.Path("/cache/a/tcc"), "tcc-0.9.27", ("",))
+    there = tcc_builds(pathlib.Path("/other/cache/b/tcc"), "tcc-0.9.27", ("",))
+    newer = tcc_builds(pathlib.Path("/cache/a/tcc"), "tcc-0.9.28", ("",))
+    assert [identity(b, "v") for b in here] == [identity(b, "v") for b in there]
+    assert not {identity(b, "v") for b in here} & {identity(b, "v") for b in newer}
+
+
+def test_clang_builds_the_start_up_code_of_each_kind_then_links_it_with_lld():
+    tree = pathlib.Path("/cache/sources/mingw-w64-10.0.0")
+    builds = clang_crt_builds(tree, ("-O2",))
+    if not builds:
+        pytest.skip("no mingw-w64 GCC libraries on this system to link against")
+    for build in builds:
+        compile_step, link = build.steps
+        start = "crtdll.c" if build.key[2] == "DLL" else "crtexe.c"
+        assert str(tree / "mingw-w64-crt" / "crt" / start) in compile_step
+        assert "-D_CRTBLD" in compile_step and compile_step[-1] == "crt.o"
+        assert link[:4] == ("clang", compile_step[1], "-fuse-ld=lld", "-nostartfiles")
+        assert "crt.o" in link and link[-1] == build.name
+        assert ("-shared" in link) == (build.key[2] == "DLL") and ("-mwindows" in link) == (build.key[2] == "GUI")
+        assert build.key[0] == "clang-crt" and build.key[3] in ("A", "B", OTHER)
+    # The key names the source tree's name, not where the cache keeps it.
+    moved = clang_crt_builds(pathlib.Path("/elsewhere/mingw-w64-10.0.0"), ("-O2",))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+
+
+def test_free_pascal_builds_each_kind_of_each_set_over_the_units_it_compiled():
+    builds = fpc_builds(pathlib.Path("/cache/tools/k/units"), ("-O1", "-O2 -Xs"))
+    assert sorted({b.key for b in builds}) == sorted(
+        ("fpc", "64-bit", kind, half) for kind in ("console", "GUI", "DLL") for half in ("A", "B", OTHER))
+    for build in builds:
+        (step,) = build.steps
+        assert step[:3] == ("ppcx64", "-Twin64", "-Fu/cache/tools/k/units")
+        assert step[-2:] == ("-o" + build.name, build.files[0][0])
+        assert build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert build.files[0][1] == PASCAL_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
+    moved = fpc_builds(pathlib.Path("/other/units"), ("-O1", "-O2 -Xs"))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
