@@ -71,6 +71,18 @@ std::string HexText(std::uint32_t value, int digits) {
     return std::string(count - natural.size(), '0') + natural;
 }
 
+void AppendControlEscaped(std::string& out, std::string_view text) {
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += HexText(byte, 2);
+        } else {
+            out += ch;
+        }
+    }
+}
+
 std::string HexField(std::uint32_t value, std::int16_t width) {
     std::string t = NaturalHexDigits(value);
     if (width > 0) {

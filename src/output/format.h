@@ -16,6 +16,11 @@ std::string HexText(std::uint32_t value, int digits);
 // `width` digits when longer), followed by "h". Width 0 or less: no filling.
 std::string HexField(std::uint32_t value, std::int16_t width);
 
+// Appends the text with every control byte (below 20h, and 7Fh) written as
+// \xNN, so that a name shows on a terminal as one line; every other byte,
+// UTF-8 too, stays as it is. For the companion programs' messages.
+void AppendControlEscaped(std::string& out, std::string_view text);
+
 // Exactly `width` bytes: the text cut, or filled with spaces on the right.
 std::string PadField(std::string_view text, int width);
 

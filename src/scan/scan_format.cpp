@@ -345,17 +345,7 @@ void AppendCsvField(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-void AppendTextField(std::string& out, std::string_view bytes) {
-    for (const char ch : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += HexText(byte, 2);
-        } else {
-            out += ch;
-        }
-    }
-}
+void AppendTextField(std::string& out, std::string_view bytes) { AppendControlEscaped(out, bytes); }
 
 std::string HexOfBytes(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "output/format.h"
 #include "platform/tool_files.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature_file.h"
@@ -70,11 +71,6 @@ std::string Hex4(unsigned value) {
     for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15u];
     const std::size_t first = text.find_first_not_of('0');
     return text.substr(first == std::string::npos ? 3 : first) + "h";
-}
-
-std::string EscapedByte(unsigned char ch) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    return std::string{'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
 }
 
 std::string LineText(const std::string& name, const MaskedCode& code) {
@@ -239,14 +235,7 @@ std::string MachineOptionNames() {
 
 std::string ShownText(std::string_view text) {
     std::string shown;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += EscapedByte(byte);
-        } else {
-            shown += ch;
-        }
-    }
+    AppendControlEscaped(shown, text);
     return shown;
 }
 

@@ -100,5 +100,24 @@ TEST(DecimalFieldTest, RightAlignedAndNeverCut) {
     EXPECT_EQ(DecimalField(2147483647, 8), "2147483647");
 }
 
+TEST(AppendControlEscapedTest, ControlBytesOnlyAreWrittenAsHex) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain name", "plain name"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"line\r\nend\x1A", "line\\x0D\\x0Aend\\x1A"},
+        {"tab\there\x1F\x7F", "tab\\x09here\\x1F\\x7F"},
+        {"caf\xC3\xA9 \xFF ~", "caf\xC3\xA9 \xFF ~"},  // UTF-8 and other high bytes stay
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "prefix:";
+        AppendControlEscaped(out, c.text);
+        EXPECT_EQ(out, "prefix:" + c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace vexa
