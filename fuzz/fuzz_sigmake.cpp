@@ -317,6 +317,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the bytes past the code follow only a whole decoding, up to the dump's end");
             const vexa::MaskedCode routine = vexa::MaskOperands(s, vexa::MaskRules{true, true});
             Require(routine.length <= whole.back().length, "ending at a jump never adds code");
+            const vexa::MaskedCode next = vexa::MaskOperands(s, vexa::MaskRules{true, true, true});
+            Require(next.length >= routine.length &&
+                        std::equal(routine.bytes.begin(), routine.bytes.begin() + routine.length,
+                                   next.bytes.begin()) &&
+                        std::equal(routine.kind.begin(), routine.kind.begin() + routine.length,
+                                   next.kind.begin()),
+                    "the next routine only adds code after the fill");
         }
         CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kDefaultMinFixed), group, vexa::kDefaultMinFixed);
         for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {

@@ -224,9 +224,12 @@ constexpr std::int64_t kNearJump = 128;
 // runs on to the end of the code is the section's tail, not the way to
 // another function, and is kept whole, as the bytes after it follow. False
 // when the routine goes on: after a jump into its own loop, and when no
-// fill follows the jump unless `end_at_jump`.
+// fill follows the jump unless `end_at_jump`. `next_at` gets where the
+// routine after the fill starts when the fill ends exactly at the
+// boundary, with code after it; 0 otherwise.
 bool EndAtExit(csh handle, DecodeMode mode, const Sample& sample, const MaskRules& rules,
-               std::size_t available, cs_insn* insn, MaskedCode& code) {
+               std::size_t available, cs_insn* insn, MaskedCode& code, std::size_t& next_at) {
+    next_at = 0;
     const std::size_t exit_end = code.length;
     const std::int64_t target = JumpTarget(mode, *insn);
     std::size_t fill_end = exit_end;
@@ -251,6 +254,7 @@ bool EndAtExit(csh handle, DecodeMode mode, const Sample& sample, const MaskRule
     std::size_t kept = exit_end;
     while (kept < fill_end && kept + code.starts[kept] <= boundary) kept += code.starts[kept];
     code.length = kept;
+    if (kept == fill_end && kept == boundary && kept > exit_end && kept < available) next_at = kept;
     return true;
 }
 
@@ -322,6 +326,7 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
     std::uint64_t address = 0;
     std::uint32_t page_registers = 0;
     bool exited = false;
+    bool followed = false;
     // The iterator decodes only whole instructions within `left`, so an
     // instruction that the code's end cuts is never taken.
     while (insn != nullptr && left > 0 && !exited && cs_disasm_iter(handle, &next, &left, &address, insn)) {
@@ -334,8 +339,19 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
             MaskX86Instruction(sample, *insn, at, code);
         }
         code.length += insn->size;
-        if (LeavesRoutine(mode, *insn, word))
-            exited = EndAtExit(handle, mode, sample, rules, available, insn, code);
+        if (!LeavesRoutine(mode, *insn, word)) continue;
+        std::size_t next_at = 0;
+        exited = EndAtExit(handle, mode, sample, rules, available, insn, code, next_at);
+        if (exited && rules.next_routine && !followed && next_at != 0) {
+            // The next routine is part of the line: decoding goes on after
+            // the fill, and the code no longer ends at this exit.
+            followed = true;
+            exited = false;
+            code.exit_end = 0;
+            next = code.bytes.data() + next_at;
+            left = available - next_at;
+            address = next_at;
+        }
     }
     if (insn != nullptr) cs_free(insn, 1);
     cs_close(&handle);

@@ -77,6 +77,11 @@ struct MaskRules {
     // routine, wherever the linker put it. Without it the code ends so
     // only where fill follows the jump.
     bool end_at_jump = false;
+    // Where the fill after the first jump or return that leaves the entry
+    // routine ends exactly at the fill boundary, the routine the linker
+    // put there is decoded as well: for a toolchain whose entry is a stub
+    // that its linker always follows with the same function.
+    bool next_routine = false;
 };
 
 // Decodes a sample's code by its machine and marks the layout-dependent

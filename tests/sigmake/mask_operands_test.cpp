@@ -251,6 +251,38 @@ TEST(MaskOperandsTest, FillAfterAJumpIsKeptUpToTheNextSixteenByteBoundary) {
     for (const auto& c : cases) EXPECT_EQ(MaskAt(c.machine, c.entry_rva, c.code), c.mask) << c.what;
 }
 
+TEST(MaskOperandsTest, TheNextRoutineIsDecodedWhereTheFillEndsOnTheBoundary) {
+    const std::string branch = "?? ?? ?? ?? | 00 00 00 00 | 00 00 00 00 | 00 00 00 00";
+    const struct {
+        const char* what;
+        std::uint16_t machine;
+        std::uint32_t entry_rva;
+        std::string code;
+        std::string mask;
+    } cases[] = {
+        {"ARM64: a branch, zero words, then the next function's prologue", 0xAA64, 0x1000,
+         "FD FF FF 17 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA 01 00 00 94",
+         branch + " | E5 03 00 AA | E6 03 01 AA | ?? ?? ?? ??"},
+        {"x86-64: a jump, INT3s, then the next function", 0x8664, 0x1000,
+         "E9 00 10 00 00 " + Repeat("CC", 11) + " 48 83 EC 28 48 8B 05 00 10 00 00",
+         "E9 ?? ?? ?? ??" + Units("CC", 11) + " | 48 83 EC 28 | 48 8B 05 ?? ?? ?? ??"},
+        // Fill past the boundary: the next function lies where its own
+        // alignment puts it, so the code ends at the boundary.
+        {"fill that runs past the boundary", 0xAA64, 0x1000, "FD FF FF 17 " + Repeat("00", 28), branch},
+        {"fill that stops short of the boundary", 0x8664, 0x1000, "E9 00 10 00 00 CC CC 48 83 EC 28 C3",
+         "E9 ?? ?? ?? ?? | CC | CC"},
+        // Only the first routine after the entry is followed: its own
+        // return and fill end the code, whatever follows them.
+        {"the next routine's return ends it", 0x8664, 0x1008,
+         "EB F0 CC CC CC CC CC CC 31 C0 C3 CC CC CC CC CC 55 48 89 E5",
+         "EB ??" + Units("CC", 6) + " | 31 C0 | C3" + Units("CC", 5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskAt(c.machine, c.entry_rva, c.code, MaskRules{false, true, true}), c.mask) << c.what;
+        EXPECT_EQ(MaskAt(c.machine, c.entry_rva, c.code, MaskRules{false, false, true}), c.mask) << c.what;
+    }
+}
+
 TEST(MaskOperandsTest, PastTheCodeFollowsFillThatRunsToTheCodesEnd) {
     // A stub last in its section: the fill runs to the end of the code and
     // the section's padding follows.

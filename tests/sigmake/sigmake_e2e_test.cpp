@@ -159,6 +159,31 @@ TEST(SigmakeEndToEndTest, OneLineWhereverTheNextFunctionLies) {
     vexa_test::ExpectToolCases(cases, dir.path);
 }
 
+TEST(SigmakeEndToEndTest, NextRoutineTakesTheFunctionAfterAStubsFill) {
+    // An entry that is one branch back, zero fill to the boundary, and the
+    // same function after it in both programs; the branch distance differs.
+    const std::string fill = " 00 00 00 00 00 00 00 00 00 00 00 00";
+    const std::string prologue = " E5 03 00 AA E6 03 01 AA FE 0F 14 F8 FD 83 1F F8";
+    TempDir dir;
+    dir.Write("a.exe", vexa_test::EntryCodeImage(0xAA64, "FD FF FF 17" + fill + prologue, true));
+    dir.Write("b.exe", vexa_test::EntryCodeImage(0xAA64, "3C F0 FF 17" + fill + prologue, true));
+    const std::vector<vexa_test::ToolCase> cases = {
+        {{"--next-routine", "Go", "a.exe", "b.exe"},
+         0,
+         "Go, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA FE 0F 14 F8 FD 83 1F "
+         "F8\r\n",
+         "vexa-sigmake: 2 samples (ARM64), 1 cluster\n"
+         "vexa-sigmake: Go: 2 samples, 32 tokens, 28 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
+        // Without it the line ends with the fill: a branch and zeros.
+        {{"Go", "a.exe", "b.exe"},
+         0,
+         "Go, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00\r\n",
+         "vexa-sigmake: 2 samples (ARM64), 1 cluster\n"
+         "vexa-sigmake: Go: 2 samples, 16 tokens, 12 fixed, 4 wildcarded as operands, 0 by disagreement\n"},
+    };
+    vexa_test::ExpectToolCases(cases, dir.path);
+}
+
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     TempDir dir;
     dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
