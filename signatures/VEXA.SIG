@@ -35,6 +35,9 @@ NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
 #from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
+#from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 10 samples
+Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
+Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
 UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
@@ -134,7 +137,6 @@ Wine built-in - 32-bit module, 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 51 83 EC 1
 Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 53 51 83 EC 10 83 79 04 01 8B 19 74 ?? 8D 65 F8
 #from Debian wine: the program modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 52 samples
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
-#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),
-#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi
-#programs and DLLs and Inno Setup's second stage (the entry is the project's own main block),
-#32-bit Free Pascal (not sampled)
+#Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own
+#DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own
+#main block), 32-bit Free Pascal (not sampled)

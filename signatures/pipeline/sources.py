@@ -202,8 +202,9 @@ class Lines:
     rightly named as the compiler's (of the same bitness); `min_fixed`,
     `past_code` (compare the bytes after the code too, for stubs that their
     linker puts last) and `end_at_jump` (end each sample's code at its first
-    jump out, for an entry routine that hands over to another) are
-    vexa-sigmake's options. `machine` keeps the samples of one machine;
+    jump out, for an entry routine that hands over to another) and
+    `next_routine` (decode on into the function after a stub's fill, for a
+    linker that always puts the same one there) are vexa-sigmake's options. `machine` keeps the samples of one machine;
     `measure_only` derives nothing, every sample is measured. `short_reason`
     says why a line of fewer than 8 fixed bytes is short on purpose: the
     file gives it, in the directive that vexa-sigconv --check honours, just
@@ -220,6 +221,7 @@ class Lines:
     machine: Optional[str] = None
     measure_only: bool = False
     short_reason: str = ""
+    next_routine: bool = False
 
 
 BITS = ("32-bit", "64-bit")
@@ -258,10 +260,12 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("Go - %s program" % bits, "Go", (("go", bits, ""),),
             "go build for windows, console and GUI, -s -w or not, and esbuild's programs",
             joint="Go - 32- or 64-bit program") for bits in BITS),
-    # For ARM64 the entry is a branch backwards and its zero fill to the 16-byte boundary: vexa-sigmake's line
-    # of it is the fill alone, which other families' entries match. Measured only.
-    Lines("Go - ARM64 program", "Go for ARM64 (no line)", (("go", "ARM64", ""),),
-          "go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs", measure_only=True),
+    # For ARM64 the entry is a branch backwards and its zero fill to the 16-byte boundary, which other
+    # families' entries match too; Go's linker puts its own function right after it, at that boundary, so the
+    # line goes on into that function's prologue.
+    Lines("Go - ARM64 program", "Go for ARM64", (("go", "ARM64", ""),),
+          "go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on"
+          " into the function that Go's linker puts after the entry", next_routine=True, min_fixed=20),
     # A packed file starts in UPX's unpacking stub, whatever built it. The 32-bit stubs show the method (NRV
     # or LZMA) in their first bytes; where the two agree, the line takes the joint name.
     *(Lines("UPX - %s %s - %s" % (bits, kind, what), "UPX", (("upx", bits, kind, method),),
@@ -337,7 +341,6 @@ LINES: Tuple[Lines, ...] = (
 )
 
 # What the lines say they leave out, at the end of the file.
-NOT_COVERED = ("#Not covered: Go for ARM64 (its entry is one branch and zero fill, which other entries match),",
-               "#.NET programs for x64 (no entry code), NSIS plug-ins that start in their own DllMain, Delphi",
-               "#programs and DLLs and Inno Setup's second stage (the entry is the project's own main block),",
-               "#32-bit Free Pascal (not sampled)")
+NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own",
+               "#DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own",
+               "#main block), 32-bit Free Pascal (not sampled)")

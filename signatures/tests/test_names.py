@@ -106,6 +106,8 @@ def test_sigmake_lines_and_options():
     grp = Group("G", "F", "G", (), (), "o", min_fixed=2, past_code=True, end_at_jump=True)
     assert options_of(grp) == ["--min-fixed", "2", "--past-code", "--end-at-jump"]
     assert options_of(Group("G", "F", "G", (), (), "o")) == ["--min-fixed", "8"]
+    assert options_of(Group("G", "F", "G", (), (), "o", min_fixed=20, next_routine=True)) == [
+        "--min-fixed", "20", "--next-routine"]
 
 
 def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
