@@ -183,8 +183,9 @@ SOURCES: Tuple[Source, ...] = (
     *(labelled("innosetup-compiler@" + v) for v in ("5.5.9", "6.0.2", "6.3.1")),
     labelled("innosetup@6.0.5"),
     labelled("innosetup@6.4.1"),
-    # More releases of Inno Setup (its own packages and others' copies of it, from an ANSI build of 5.5.6 whose
-    # sections are CODE and DATA to 6.1 with .didata): other versions of the products above, in set B.
+    # More releases of Inno Setup (its own packages and others' copies of it, 5.5.6 to 6.1, the later ones
+    # with a .didata section): other versions of the products above, in set B (or with the other products,
+    # for a file whose product went there).
     *(labelled("innosetup-compiler@" + v) for v in ("5.5.60", "5.5.62", "5.6.1", "6.2.0")),
     labelled("innosetup@5.6.1"),
     labelled("innosetup-compiler-cn@1.0.6"),
