@@ -18,7 +18,7 @@ MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
-#from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 19 samples
+#from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 20 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
 .NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 3 samples
@@ -125,8 +125,9 @@ Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89
 Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
 #from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 80 samples
 Cygwin - 64-bit DLL, 48 83 EC 38 83 FA 01 74 ?? 72 ?? 83 FA 02 74 ?? 83 FA 03 75 ?? BA 03 00 00 00 48 83 C4 38
-#from SetupLdr.e32 of innosetup and innosetup-compiler 5.5.9 to 6.4.1: 1 samples
+#from SetupLdr.e32 of Inno Setup 5.5.6 to 6.4.1 (Unicode, and an ANSI build of 5.5.6) in npm packages: 2 samples
 Inno Setup installer stub, 55 8B EC 83 C4 A4 53 56 57 33 C0 89 45 C4 89 45 C0 89 45 A4 89 45 D0 89 45 C8 89 45 CC 89 45 D4
+Inno Setup installer stub (variant 2), 55 8B EC 83 C4 C4 53 56 57 33 C0 89 45 F0 89 45 DC E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
 Wine built-in - 64-bit module, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
 Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
@@ -139,4 +140,5 @@ Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 5
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
 #Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own
 #DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own
-#main block), 32-bit Free Pascal (not sampled)
+#main block, and every Delphi file sampled is Inno Setup's own), C++Builder and 64-bit Delphi
+#(not sampled), 32-bit Free Pascal (not sampled)

@@ -89,6 +89,15 @@ def parse(data: bytes) -> Optional[Image]:
 MACHINES = {0x14C: "32-bit", 0x8664: "64-bit", 0xAA64: "ARM64"}
 MINGW_MARKS = (b"Mingw-w64 runtime failure", b"Mingw runtime failure", b"_CRT_MT", b"__mingw_")
 DELPHI_MARKS = (b"SOFTWARE\\Borland\\Delphi\\RTL", b"Borland", b"Embarcadero", b"TObject")
+# Delphi's own section names: the initialisation code and the delay-load
+# imports (Microsoft's linker names the latter .didat).
+DELPHI_SECTIONS = {"CODE", ".itext", ".didata"}
+# C++Builder: the jump over the hook's name that its start-up code begins
+# with, the run-time DLLs (cc3250mt.dll and its kin, cc64... for x64) and
+# the copyright the static run-time keeps.
+CBUILDER_HOOK = b"\xeb\x10fb:C++HOOK"
+CBUILDER_MARKS = (b"Borland C++ - Copyright", b"Embarcadero RAD Studio", b"CodeGear C++")
+CBUILDER_RUNTIME = ("cc32", "cc64")
 GO_TABLES = (b"\xfb\xff\xff\xff\x00\x00", b"\xfa\xff\xff\xff\x00\x00", b"\xf0\xff\xff\xff\x00\x00",
              b"\xf1\xff\xff\xff\x00\x00")
 # What Visual C++'s run-time leaves in an image that links it: the DLLs it
@@ -97,8 +106,9 @@ VC_RUNTIME_IMPORTS = ("msvcr", "vcruntime1", "msvcp", "api-ms-win-crt-", "ucrtba
 VC_RUNTIME_MARKS = (b"CorExitProcess", b"R6002", b"runtime error", b"Microsoft Visual C++ Runtime Library")
 VC_RUNTIME_DLLS = ("vcruntime1", "msvcp1", "concrt1", "vccorlib1", "ucrtbase", "msvcr1")
 # Every family `family` gives, but UPX's, which carries its version.
-FAMILIES = ("upx", "dotnet", "go", "cygwin", "inno-setup-stub", "inno-setup", "delphi", "fpc", "vc-runtime-dll", "vc-incremental",
-            "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc", "other")
+FAMILIES = ("upx", "dotnet", "go", "cygwin", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
+            "vc-runtime-dll", "vc-incremental", "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc",
+            "other")
 TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata", ".edata"}
 
 
@@ -128,10 +138,22 @@ def is_go(image: Image, data: bytes) -> bool:
 
 def is_delphi(image: Image, data: bytes) -> bool:
     """Borland's linker (2.25) with a CODE or .itext section and the
-    run-time's strings."""
+    run-time's strings; for x64, whose linker writes another version,
+    Delphi's section names with the run-time's registry key itself."""
     names = {s[0] for s in image.sections}
-    return (image.linker == (2, 25) and bool(names & {"CODE", ".itext"})
-            and any(m in data for m in DELPHI_MARKS))
+    if image.linker == (2, 25) and names & {"CODE", ".itext"}:
+        return any(m in data for m in DELPHI_MARKS)
+    return image.machine == 0x8664 and bool(names & DELPHI_SECTIONS) and DELPHI_MARKS[0] in data
+
+
+def is_cbuilder(image: Image, data: bytes) -> bool:
+    """C++Builder's start-up code at the entry (its hook), or the C++
+    run-time's DLL imported beside Borland's marks."""
+    at = file_offset(image.sections, image.entry)
+    if at is not None and data[at:at + len(CBUILDER_HOOK)] == CBUILDER_HOOK:
+        return True
+    runtime = any(n.startswith(CBUILDER_RUNTIME) and n.endswith(".dll") for n in image.imports)
+    return (runtime or "borlndmm.dll" in image.imports) and any(m in data for m in CBUILDER_MARKS)
 
 
 def is_mingw(data: bytes) -> bool:
@@ -174,6 +196,8 @@ def family(image: Image, data: bytes) -> str:
         return "go"
     if "cygwin1.dll" in image.imports or image.export_name == "cygwin1.dll":
         return "cygwin"
+    if is_cbuilder(image, data):
+        return "cbuilder"
     if is_delphi(image, data):
         if image.dll or b"Inno Setup Setup Data" not in data:
             return "delphi"

@@ -21,7 +21,7 @@ from typing import Dict, List, Optional, Set, Tuple
 from . import cache, label
 from .common import run
 from .pe import BITS, is_clr, is_dll, machine_of, subsystem
-from .sources import OTHER, Source
+from .sources import BY_PRODUCT, OTHER, Source
 
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
 
@@ -131,7 +131,7 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("mono", "npm", "")
     if family == "go":
         return ("go", bits, "")
-    if family in ("cygwin", "delphi", "inno-setup", "inno-setup-stub"):
+    if family in ("cygwin", "cbuilder", "delphi", "inno-setup", "inno-setup-stub"):
         return (family, bits, program)
     if family.split()[0] == "upx":  # "upx" and its version
         return ("upx-release", bits, program)
@@ -163,14 +163,14 @@ def collect_labelled(base: pathlib.Path, source: Source, samples: Samples, seen:
         return
     folder = unpacked(base, source.what[0], every_image=True)
     if folder is not None:
-        add_labelled(folder, samples, seen, chosen, source.sets == OTHER)
+        add_labelled(folder, samples, seen, chosen, None if source.sets == BY_PRODUCT else source.sets)
 
 
 def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes],
-                 chosen: Dict[Tuple[Tuple[str, ...], str], str], all_other: bool = False) -> None:
+                 chosen: Dict[Tuple[Tuple[str, ...], str], str], whole: Optional[str] = None) -> None:
     """The files of a folder, in sorted order, each under the key its
-    structure gives and in the set of its product (`all_other`: all with
-    the other products)."""
+    structure gives and in the set of its product (`whole`: all in that
+    set, set A or the other products)."""
     for path in sorted(folder.rglob("*")):
         if not path.is_file():
             continue
@@ -181,5 +181,5 @@ def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes],
         if key is None or digest in seen:
             continue
         seen.add(digest)
-        part = OTHER if all_other else product_set(chosen, key, product_of(path))
+        part = whole if whole is not None else product_set(chosen, key, product_of(path))
         samples.setdefault(key + (part,), []).append(path)

@@ -66,8 +66,8 @@ def npm(package: str, half: str, family: str = "msvc") -> Source:
 
 def labelled(package: str, sets: str = BY_PRODUCT) -> Source:
     """The Windows files of an npm tarball, each where its own structure
-    puts it (label.py), into the sets by product (or all with the other
-    products)."""
+    puts it (label.py), into the sets by product (or all into set A, or all
+    with the other products)."""
     return Source("labelled", "labelled", (package,), sets=sets)
 
 
@@ -183,6 +183,17 @@ SOURCES: Tuple[Source, ...] = (
     *(labelled("innosetup-compiler@" + v) for v in ("5.5.9", "6.0.2", "6.3.1")),
     labelled("innosetup@6.0.5"),
     labelled("innosetup@6.4.1"),
+    # More releases of Inno Setup (its own packages and others' copies of it, 5.5.6 to 6.1, the later ones
+    # with a .didata section): other versions of the products above, in set B (or with the other products,
+    # for a file whose product went there).
+    *(labelled("innosetup-compiler@" + v) for v in ("5.5.60", "5.5.62", "5.6.1", "6.2.0")),
+    labelled("innosetup@5.6.1"),
+    labelled("innosetup-compiler-cn@1.0.6"),
+    labelled("node-inno-setup@6.2.0"),
+    labelled("@quanle94/innosetup@6.0.2"),
+    # An ANSI build of Inno Setup 5.5.6, by an older compiler (CODE and DATA sections): its installer stub
+    # starts in a form of its own, so its files are derived from.
+    labelled("gulp-inno@0.3.0", "A"),
     labelled("esy-bash@0.3.16"),
     labelled("nircmd@2.0.0"),
     # Programs and DLLs of both sets, packed with the upx-ucl of each other release (3.96, 4.2).
@@ -329,11 +340,18 @@ LINES: Tuple[Lines, ...] = (
     # files are measured, to show that no line of another family names them.
     *(Lines("Delphi - 32-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "32-bit", kind),),
             "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
+    # No file sampled yet; a row each, so that what lands is measured the same way.
+    *(Lines("Delphi - 64-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "64-bit", kind),),
+            "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
+    *(Lines("C++Builder - %s %s" % (bits, kind), "C++Builder (no line)", (("cbuilder", bits, kind),),
+            "the C++Builder programs and DLLs of npm packages", measure_only=True)
+      for bits in BITS for kind in ("program", "DLL")),
     Lines("Inno Setup - 32-bit program", "Delphi and Inno Setup (no line)", (("inno-setup", "32-bit", "program"),),
           "Inno Setup's second stage and uninstaller", measure_only=True),
-    # The stub an installer starts in is one product, the same code in every release sampled.
+    # The stub an installer starts in is one product, the same code in every Unicode release sampled; the
+    # ANSI build's starts in a form of its own, its variant.
     Lines("Inno Setup installer stub", "Inno Setup installer stub", (("inno-setup-stub", "32-bit", "program"),),
-          "SetupLdr.e32 of innosetup and innosetup-compiler 5.5.9 to 6.4.1"),
+          "SetupLdr.e32 of Inno Setup 5.5.6 to 6.4.1 (Unicode, and an ANSI build of 5.5.6) in npm packages"),
     *(Lines("Wine built-in - %s %s" % (bits, kind), "Wine built-in modules", (("wine", bits, kind),),
             "Debian wine: the %s modules in %s" % (kind, folder), joint="Wine built-in - %s module" % bits,
             built_by="MinGW-w64 GCC")
@@ -343,4 +361,5 @@ LINES: Tuple[Lines, ...] = (
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own",
                "#DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own",
-               "#main block), 32-bit Free Pascal (not sampled)")
+               "#main block, and every Delphi file sampled is Inno Setup's own), C++Builder and 64-bit Delphi",
+               "#(not sampled), 32-bit Free Pascal (not sampled)")

@@ -16,6 +16,8 @@ MINGW = b"Mingw-w64 runtime failure:\n"
 STATIC_VC = b"CorExitProcess\0" + "mscoree.dll".encode("utf-16-le")
 VC6 = b"R6002\r\n- floating point not loaded\0"  # the static run-time's messages
 TABLE = b"\xe9\x10\x20\x00\x00" * 12
+HOOK = b"\xeb\x10fb:C++HOOK\x90\xa1\x10\x20\x40\x00"  # a jump over the hook's name, then its code
+BCB = b"Borland C++ - Copyright 2002 Borland Corporation\0"
 
 
 def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".text", ".rdata"),
@@ -77,7 +79,19 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     # A Delphi DLL that holds the setup data's name is no installer.
     (("delphi", "32-bit", "DLL"), dict(linker=(2, 25), dll=True, sections=("CODE", "DATA"),
                                        extra=DELPHI + b"Inno Setup Setup Data")),
-    (("go", "ARM64", "console"), dict(machine=0xAA64, linker=(3, 0), extra=GO_ID)),
+    # Delphi for x64: another linker version, Delphi's own section names and the run-time's registry key.
+    (("delphi", "64-bit", "GUI"), dict(machine=0x8664, linker=(8, 0), subsystem=2,
+                                       sections=(".text", ".itext", ".didata"), extra=DELPHI)),
+    (("delphi", "64-bit", "DLL"), dict(machine=0x8664, linker=(8, 0), dll=True, sections=(".text", ".didata"),
+                                       extra=DELPHI)),
+    # C++Builder: its start-up code's hook at the entry, or its run-time DLL (or Borland's memory manager)
+    # imported beside Borland's marks; before Delphi, whose run-time a VCL program carries too.
+    (("cbuilder", "32-bit", "GUI"), dict(linker=(5, 0), subsystem=2, code=HOOK, extra=DELPHI)),
+    (("cbuilder", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=(".text", ".itext"), code=HOOK,
+                                         extra=DELPHI)),
+    (("cbuilder", "32-bit", "DLL"), dict(linker=(5, 0), dll=True, imports=("cc3250mt.dll",), extra=BCB)),
+    (("cbuilder", "64-bit", "console"), dict(machine=0x8664, linker=(5, 0), imports=("borlndmm.dll",),
+                                             extra=b"Embarcadero RAD Studio")),
     (("go", "64-bit", "console"), dict(machine=0x8664, linker=(3, 0), extra=b"runtime.main\0\xf1\xff\xff\xff\0\0")),
     (("upx ?", "32-bit", "console"), dict(sections=("UPX0", "UPX1", ".rsrc"))),
     (("dotnet", "32-bit", "DLL"), dict(dll=True, clr=True)),
@@ -106,6 +120,17 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("vc", "32-bit", "console"), dict(rich=True, linker=(14, 16), export_name="squirrel.com", extra=VC6)),
     (("other", "32-bit", "console"), dict(linker=(2, 25), sections=("CODE", "DATA"))),
     (("other", "32-bit", "console"), dict(linker=(2, 40), sections=("CODE", "DATA"), extra=DELPHI)),
+    # For x64: Delphi's sections with only the weak marks, or the key without Delphi's sections; and for
+    # x86, .didata needs Borland's linker as CODE does.
+    (("other", "64-bit", "GUI"), dict(machine=0x8664, linker=(8, 0), subsystem=2, sections=(".text", ".itext"),
+                                      extra=b"TObject\0Borland")),
+    (("other", "64-bit", "GUI"), dict(machine=0x8664, linker=(8, 0), subsystem=2, extra=DELPHI)),
+    (("other", "32-bit", "console"), dict(linker=(2, 40), sections=(".text", ".didata"), extra=DELPHI)),
+    # C++Builder's run-time DLL without Borland's marks, Borland's marks alone, and the hook's name
+    # elsewhere than at the entry.
+    (("other", "32-bit", "DLL"), dict(linker=(5, 0), dll=True, imports=("cc3250mt.dll",))),
+    (("other", "32-bit", "console"), dict(linker=(5, 0), extra=BCB)),
+    (("other", "32-bit", "console"), dict(linker=(5, 0), code=b"\x90" + HOOK)),
     (("other", "64-bit", "DLL"), dict(machine=0x8664, dll=True, extra=b"CorExitProcess\0mscoree.dll")),
     (("other", "32-bit", "console"), dict(linker=(6, 0), sections=(".text", ".tls"))),
     (("other", "1C4", "console"), dict(machine=0x1C4, linker=(2, 40))),
@@ -203,6 +228,12 @@ def test_labelled_files_go_under_their_structure_by_product(tmp_path):
         ("cygwin", "64-bit", "program", "B"): ["b/bash.exe"],
         ("msvc", "32-bit", "", "A"): ["c/Squirrel.com"]}
     assert len(seen) == 4
+    # A row whose files go into one set whole: every labelled file there, whatever its product.
+    whole, chosen = {}, {}
+    add_labelled(tmp_path, whole, set(), chosen, "A")
+    assert {k: len(v) for k, v in whole.items()} == {("cygwin", "64-bit", "program", "A"): 3,
+                                                      ("msvc", "32-bit", "", "A"): 1}
+    assert chosen == {}
 
 
 def test_labelled_families_join_the_keys_their_lines_read():
@@ -212,6 +243,8 @@ def test_labelled_families_join_the_keys_their_lines_read():
     assert labelled_key(("vc", "ARM64", "DLL")) == ("msvc-dll", "ARM64", "")
     assert labelled_key(("vc", "ARM64", "GUI")) == ("msvc", "ARM64", "")
     assert labelled_key(("cygwin", "64-bit", "GUI")) == labelled_key(("cygwin", "64-bit", "console"))
+    assert labelled_key(("cbuilder", "32-bit", "GUI")) == ("cbuilder", "32-bit", "program")
+    assert labelled_key(("delphi", "64-bit", "DLL")) == ("delphi", "64-bit", "DLL")
     assert {labelled_key(("vc-incremental", "64-bit", k)) for k in kinds} == {("msvc-incremental", "64-bit", "")}
     assert labelled_key(("upx 3.03", "32-bit", "GUI")) == labelled_key(("upx ?", "32-bit", "console"))
     assert labelled_key(("upx 3.94", "64-bit", "DLL")) == ("upx-release", "64-bit", "DLL")

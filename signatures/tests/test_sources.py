@@ -6,7 +6,7 @@ from pipeline.sources import AS_INPUT, BY_PRODUCT, BY_PROGRAM, EVERY_OTHER, HERE
 from pipeline.toolchains import BUILDERS
 
 KINDS = {"toolchain": {BY_PROGRAM}, "debian": {EVERY_OTHER}, "installed": {EVERY_OTHER}, "npm": {*SETS, OTHER},
-         "labelled": {BY_PRODUCT, OTHER},
+         "labelled": {BY_PRODUCT, "A", OTHER},
          "upx": {AS_INPUT}}
 
 
