@@ -324,6 +324,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::equal(routine.kind.begin(), routine.kind.begin() + routine.length,
                                    next.kind.begin()),
                     "the next routine only adds code after the fill");
+            vexa::MaskRules at_call;
+            at_call.past_code = true;
+            at_call.end_at_call = true;
+            Require(vexa::MaskOperands(s, at_call).length <= whole.back().length,
+                    "ending at a call never adds code");
         }
         CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kDefaultMinFixed), group, vexa::kDefaultMinFixed);
         for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {

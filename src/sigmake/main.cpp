@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "                    and the fill after it up to the next 16-byte boundary\n"
     "  --next-routine    where the fill after the entry's first jump or return ends on the\n"
     "                    16-byte boundary, also decode the routine that the linker put there\n"
+    "  --end-at-call     end each sample's code after its first call\n"
     "  --members FILE    write each printed line's name and its samples to FILE, tab-separated\n"
     "  --signatures FILE the signature file the lines are for: leave out lines that its lines\n"
     "                    beat, and tell with --against which of its lines the new ones take from\n"
@@ -114,6 +115,8 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
             options.rules.end_at_jump = true;
         } else if (!options_done && arg == "--next-routine") {
             options.rules.next_routine = true;
+        } else if (!options_done && arg == "--end-at-call") {
+            options.rules.end_at_call = true;
         } else if (!options_done && arg == "--against") {
             against = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {

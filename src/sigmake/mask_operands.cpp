@@ -147,6 +147,11 @@ bool LeavesRoutine(DecodeMode mode, const cs_insn& insn, std::uint32_t word) {
     return false;
 }
 
+bool IsCall(DecodeMode mode, const cs_insn& insn) {
+    if (mode == DecodeMode::Arm64) return insn.id == ARM64_INS_BL || insn.id == ARM64_INS_BLR;
+    return insn.id == X86_INS_CALL || insn.id == X86_INS_LCALL;
+}
+
 // The fill forms that GNU as puts between 32-bit functions besides NOPs:
 // instructions that move a register onto itself.
 struct FillForm {
@@ -339,6 +344,12 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules) {
             MaskX86Instruction(sample, *insn, at, code);
         }
         code.length += insn->size;
+        if (rules.end_at_call && IsCall(mode, *insn)) {
+            // What follows the call is the program's own code.
+            code.exit_end = code.length;
+            exited = true;
+            continue;
+        }
         if (!LeavesRoutine(mode, *insn, word)) continue;
         std::size_t next_at = 0;
         exited = EndAtExit(handle, mode, sample, rules, available, insn, code, next_at);

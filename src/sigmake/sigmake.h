@@ -82,6 +82,9 @@ struct MaskRules {
     // put there is decoded as well: for a toolchain whose entry is a stub
     // that its linker always follows with the same function.
     bool next_routine = false;
+    // The code ends after its first call: for an entry that calls into its
+    // run-time's start-up first and then runs the program's own code.
+    bool end_at_call = false;
 };
 
 // Decodes a sample's code by its machine and marks the layout-dependent

@@ -283,6 +283,30 @@ TEST(MaskOperandsTest, TheNextRoutineIsDecodedWhereTheFillEndsOnTheBoundary) {
     }
 }
 
+TEST(MaskOperandsTest, EndingAtACallLeavesOutTheProgramsOwnCode) {
+    const MaskCase cases[] = {
+        {"a frame, the unit table and the run-time's call", 0x14C,
+         "55 8B EC 83 C4 F0 B8 10 20 40 00 E8 90 00 00 00 A1 00 30 40 00 8B 00 E8",
+         "55 | 8B EC | 83 C4 F0 | B8 ?? ?? ?? ?? | E8 ?? ?? ?? ??"},
+        {"a call through an import slot", 0x14C, "6A 00 FF 15 00 20 40 00 50 E8",
+         "6A 00 | FF 15 ?? ?? ?? ??"},
+        {"a jump before any call still ends the code with its fill", 0x14C, "31 C0 C3 CC E8 00 00 00 00",
+         "31 C0 | C3 | CC"},
+        {"no call: the code runs on", 0x14C, "55 8B EC 5D C3", "55 | 8B EC | 5D | C3"},
+        {"an ARM64 BL", 0xAA64, "FD 7B BF A9 FD 03 00 91 05 00 00 94 E0 03 00 2A",
+         "FD 7B BF A9 | FD 03 00 91 | ?? ?? ?? ??"},
+        {"an ARM64 BLR", 0xAA64, "FD 7B BF A9 00 01 3F D6 E0 03 00 2A", "FD 7B BF A9 | 00 01 3F D6"},
+    };
+    MaskRules rules;
+    rules.end_at_call = true;
+    for (const MaskCase& c : cases) EXPECT_EQ(MaskOf(c, rules), c.mask) << c.what;
+    // The code so held whole counts its operands toward the minimum.
+    const MaskedCode held = MaskOperands(SampleOf(0x14C, kBase32, kImageSize, cases[0].code), rules);
+    EXPECT_EQ(held.exit_end, 16U);
+    EXPECT_EQ(LineWeight(held), 16U);
+    EXPECT_EQ(CountOfKind(held, TokenKind::Fixed), 8U);
+}
+
 TEST(MaskOperandsTest, PastTheCodeFollowsFillThatRunsToTheCodesEnd) {
     // A stub last in its section: the fill runs to the end of the code and
     // the section's padding follows.

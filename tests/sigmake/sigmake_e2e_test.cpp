@@ -184,6 +184,38 @@ TEST(SigmakeEndToEndTest, NextRoutineTakesTheFunctionAfterAStubsFill) {
     vexa_test::ExpectToolCases(cases, dir.path);
 }
 
+TEST(SigmakeEndToEndTest, EndAtCallMakesOneLineOfMainBlocksWithDifferentFrames) {
+    // Two programs' main blocks: their own frame sizes, then the unit table
+    // and the run-time's call, then each program's own code.
+    TempDir dir;
+    dir.Write(
+        "a.exe",
+        SampleImage(0x14C,
+                    "55 8B EC 83 C4 F0 B8 10 10 40 00 E8 90 00 00 00 A1 00 18 40 00 8B 00 E8 00 10 00 00"));
+    dir.Write(
+        "b.exe",
+        SampleImage(0x14C, "55 8B EC 83 C4 C4 B8 80 11 40 00 E8 F0 01 00 00 E8 00 02 00 00 8D 40 00 00 00"));
+    const std::vector<vexa_test::ToolCase> cases = {
+        {{"--end-at-call", "D", "a.exe", "b.exe"},
+         0,
+         "D, 55 8B EC 83 C4 ?? B8 ?? ?? ?? ?? E8\r\n",
+         "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+         "vexa-sigmake: D: 2 samples, 12 tokens, 7 fixed, 4 wildcarded as operands, 1 by disagreement\n"},
+        // Without it each program's own code parts them.
+        {{"D", "a.exe", "b.exe"},
+         0,
+         "D, 55 8B EC 83 C4 C4 B8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 8D 40 00 00 00\r\n"
+         "D (variant 2), 55 8B EC 83 C4 F0 B8 ?? ?? ?? ?? E8 ?? ?? ?? ?? A1 ?? ?? ?? ?? 8B 00 E8\r\n",
+         "vexa-sigmake: 2 samples (x86), 2 clusters\n"
+         "vexa-sigmake: D: 1 sample, 26 tokens, 14 fixed, 12 wildcarded as operands, 0 by disagreement; from "
+         "a "
+         "single sample: nothing shows which bytes other builds change\n"
+         "vexa-sigmake: D (variant 2): 1 sample, 24 tokens, 12 fixed, 12 wildcarded as operands, 0 by "
+         "disagreement; from a single sample: nothing shows which bytes other builds change\n"},
+    };
+    vexa_test::ExpectToolCases(cases, dir.path);
+}
+
 TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
     TempDir dir;
     dir.Write("a.exe", SampleImage(0x14C, kSampleBuild1));
