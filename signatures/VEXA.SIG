@@ -125,6 +125,14 @@ Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89
 Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
 #from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 80 samples
 Cygwin - 64-bit DLL, 48 83 EC 38 83 FA 01 74 ?? 72 ?? 83 FA 02 74 ?? 83 FA 03 75 ?? BA 03 00 00 00 48 83 C4 38
+#from the Delphi programs and DLLs of npm packages; each sample's code ends at its first call (the run-time's start-up): 6 samples
+#check: allow few-fixed: Delphi's main block up to its call into the run-time; the project's own code follows
+Delphi - 32-bit, 55 8B EC 83 C4 ?? B8 ?? ?? ?? ?? E8
+Delphi - 32-bit (variant 2), 55 8B EC 83 C4 E0 33 C0 89 45 E0 89 45 E8 89 45 E4 89 45 EC B8 ?? ?? ?? ?? E8
+Delphi - 32-bit (variant 3), 55 8B EC 83 C4 EC 33 C0 89 45 F0 89 45 EC B8 ?? ?? ?? ?? E8
+Delphi - 32-bit (variant 4), 55 8B EC 83 C4 EC 53 56 57 33 C0 89 45 F0 89 45 EC E8
+#check: allow few-fixed: Delphi's main block up to its call into the run-time; the project's own code follows
+Delphi - 32-bit (variant 5), 55 8B EC 83 C4 F4 E8
 #from SetupLdr.e32 of Inno Setup 5.5.6 to 6.4.1 (Unicode, and an ANSI build of 5.5.6) in npm packages: 2 samples
 Inno Setup installer stub, 55 8B EC 83 C4 A4 53 56 57 33 C0 89 45 C4 89 45 C0 89 45 A4 89 45 D0 89 45 C8 89 45 CC 89 45 D4
 Inno Setup installer stub (variant 2), 55 8B EC 83 C4 C4 53 56 57 33 C0 89 45 F0 89 45 DC E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8
@@ -139,6 +147,6 @@ Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 5
 #from Debian wine: the program modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 52 samples
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
 #Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own
-#DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own
-#main block, and every Delphi file sampled is Inno Setup's own), C++Builder and 64-bit Delphi
-#(not sampled), 32-bit Free Pascal (not sampled)
+#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno
+#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled),
+#32-bit Free Pascal (not sampled)

@@ -18,7 +18,8 @@ HEADER = ("#Vexa default signatures, made by signatures/regenerate with vexa-sig
 def options_of(grp: Group) -> List[str]:
     """vexa-sigmake's options for a group."""
     return (["--min-fixed", str(grp.min_fixed)] + (["--past-code"] if grp.past_code else [])
-            + (["--end-at-jump"] if grp.end_at_jump else []) + (["--next-routine"] if grp.next_routine else []))
+            + (["--end-at-jump"] if grp.end_at_jump else []) + (["--next-routine"] if grp.next_routine else [])
+            + (["--end-at-call"] if grp.end_at_call else []))
 
 
 def parse_lines(text: str) -> List[List[str]]:

@@ -25,6 +25,7 @@ class Group:
     other: Tuple[pathlib.Path, ...] = ()  # files of other products, measured apart
     short_reason: str = ""  # why a line of fewer than 8 fixed bytes is short on purpose
     next_routine: bool = False
+    end_at_call: bool = False
 
 
 def groups_of(samples: Samples, lines: Sequence[Lines],
@@ -41,7 +42,7 @@ def groups_of(samples: Samples, lines: Sequence[Lines],
             found.append(Group(row.name, row.family, row.joint or row.name, tuple(sorted(a, key=str)),
                                tuple(sorted(b, key=str)), row.origin, row.min_fixed, row.built_by, row.past_code,
                                row.end_at_jump, tuple(sorted(other, key=str)), row.short_reason,
-                               next_routine=row.next_routine))
+                               next_routine=row.next_routine, end_at_call=row.end_at_call))
     return found
 
 

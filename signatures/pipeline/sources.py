@@ -215,7 +215,9 @@ class Lines:
     linker puts last) and `end_at_jump` (end each sample's code at its first
     jump out, for an entry routine that hands over to another) and
     `next_routine` (decode on into the function after a stub's fill, for a
-    linker that always puts the same one there) are vexa-sigmake's options. `machine` keeps the samples of one machine;
+    linker that always puts the same one there) and `end_at_call` (end each
+    sample's code after its first call, for an entry that calls into its
+    run-time first) are vexa-sigmake's options. `machine` keeps the samples of one machine;
     `measure_only` derives nothing, every sample is measured. `short_reason`
     says why a line of fewer than 8 fixed bytes is short on purpose: the
     file gives it, in the directive that vexa-sigconv --check honours, just
@@ -233,6 +235,7 @@ class Lines:
     measure_only: bool = False
     short_reason: str = ""
     next_routine: bool = False
+    end_at_call: bool = False
 
 
 BITS = ("32-bit", "64-bit")
@@ -336,17 +339,24 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("Cygwin - %s %s" % (bits, kind), "Cygwin", (("cygwin", bits, kind),),
             "the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll)")
       for bits in BITS for kind in ("program", "DLL")),
-    # Delphi's entry is the project's main block: only `55 8B EC 83 C4` is common to all, so no line; the
-    # files are measured, to show that no line of another family names them.
-    *(Lines("Delphi - 32-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "32-bit", kind),),
-            "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
+    # Delphi's entry is the project's main block: its frame (`55 8B EC 83 C4 N`, an `add esp` that no other
+    # compiler's entry uses), pushes and clearing of locals of its own, then the unit table in EAX and the
+    # call into the run-time, after which the project's own code runs. The line ends at that call; where the
+    # block has no locals (DLLs, and programs such as most VCL ones) that is what every Delphi file shares.
+    # Programs and DLLs share the form, so the line names neither.
+    Lines("Delphi - 32-bit", "Delphi", (("delphi", "32-bit", "program"), ("delphi", "32-bit", "DLL")),
+          "the Delphi programs and DLLs of npm packages; each sample's code ends at its first call (the run-time's"
+          " start-up)", end_at_call=True,
+          short_reason="Delphi's main block up to its call into the run-time; the project's own code follows"),
     # No file sampled yet; a row each, so that what lands is measured the same way.
-    *(Lines("Delphi - 64-bit %s" % kind, "Delphi and Inno Setup (no line)", (("delphi", "64-bit", kind),),
+    *(Lines("Delphi - 64-bit %s" % kind, "Delphi for x64 (no line)", (("delphi", "64-bit", kind),),
             "the Delphi programs and DLLs of npm packages", measure_only=True) for kind in ("program", "DLL")),
     *(Lines("C++Builder - %s %s" % (bits, kind), "C++Builder (no line)", (("cbuilder", bits, kind),),
             "the C++Builder programs and DLLs of npm packages", measure_only=True)
       for bits in BITS for kind in ("program", "DLL")),
-    Lines("Inno Setup - 32-bit program", "Delphi and Inno Setup (no line)", (("inno-setup", "32-bit", "program"),),
+    # Inno Setup's second stage is a Delphi program of its own: a line of it would call other Delphi programs
+    # with its frame and pushes Inno Setup, and it is no sample of Delphi's lines either. Measured only.
+    Lines("Inno Setup - 32-bit program", "Inno Setup second stage (no line)", (("inno-setup", "32-bit", "program"),),
           "Inno Setup's second stage and uninstaller", measure_only=True),
     # The stub an installer starts in is one product, the same code in every Unicode release sampled; the
     # ANSI build's starts in a form of its own, its variant.
@@ -360,6 +370,6 @@ LINES: Tuple[Lines, ...] = (
 
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own",
-               "#DllMain, Delphi programs and DLLs and Inno Setup's second stage (the entry is the project's own",
-               "#main block, and every Delphi file sampled is Inno Setup's own), C++Builder and 64-bit Delphi",
-               "#(not sampled), 32-bit Free Pascal (not sampled)")
+               "#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno",
+               "#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled),",
+               "#32-bit Free Pascal (not sampled)")

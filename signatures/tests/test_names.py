@@ -108,6 +108,7 @@ def test_sigmake_lines_and_options():
     assert options_of(Group("G", "F", "G", (), (), "o")) == ["--min-fixed", "8"]
     assert options_of(Group("G", "F", "G", (), (), "o", min_fixed=20, next_routine=True)) == [
         "--min-fixed", "20", "--next-routine"]
+    assert options_of(Group("G", "F", "G", (), (), "o", end_at_call=True)) == ["--min-fixed", "8", "--end-at-call"]
 
 
 def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
