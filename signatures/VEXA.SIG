@@ -107,6 +107,12 @@ MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?
 MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
 MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 32-bit console program, 55 89 E5 8D 64 24 F4 C6 05 ?? ?? ?? ?? 01 68 ?? ?? ?? ?? 6A F6 E8 ?? ?? ?? ?? 50 E8
+#from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 32-bit GUI program, 55 89 E5 8D 64 24 F4 C6 05 ?? ?? ?? ?? 00 B8 ?? ?? ?? ?? 89 45 FC B8 ?? ?? ?? ?? 89 45 F8
+#from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
+Free Pascal - 32-bit DLL, 55 89 E5 C6 05 ?? ?? ?? ?? 01 8B 45 08 A3 ?? ?? ?? ?? 8B 45 0C A3 ?? ?? ?? ?? 8B 45 10
 #from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
 Free Pascal - 64-bit console program, 55 48 89 E5 48 8D 64 24 C0 C6 05 ?? ?? ?? ?? 01 B8 F6 FF FF FF 89 C1 E8 ?? ?? ?? ?? 48 89 C1
 #from Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs): 3 samples
@@ -148,5 +154,4 @@ Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 5
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
 #Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own
 #DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno
-#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled),
-#32-bit Free Pascal (not sampled)
+#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled)

@@ -29,6 +29,7 @@ AS_INPUT = "as its input"  # a packed file joins the set of the file packed
 BY_PRODUCT = "by product"  # products by turns into set A and OTHER, their later versions into set B
 
 MINGW_BUILDS = ("-O0", "-O2", "-Os -s", "-O2 -static")
+FPC_BUILDS = ("-O1", "-O2", "-O2 -Xs")
 GO_BUILDS = ("", "-s -w", "-H=windowsgui", "-s -w -H=windowsgui")
 UPX_METHODS = ("", "--best", "--lzma", "--nrv2b", "--nrv2d", "--nrv2e")
 UPX_PACKAGES = ("upx-ucl", "libucl1", "libc6", "libstdc++6", "libgcc-s1", "zlib1g")
@@ -84,7 +85,9 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
     # Built here from Debian's own source package (apt-get source), then used as the cross compilers.
     toolchain("tcc", "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source", ("", "-O2")),
-    toolchain("fpc", "Free Pascal for win64, over the units compiled from Debian's fpc-source", ("-O1", "-O2", "-O2 -Xs")),
+    toolchain("fpc", "Free Pascal for win64, over the units compiled from Debian's fpc-source", FPC_BUILDS),
+    toolchain("fpc", "Free Pascal for win32, the i386 compiler cross-built from Debian's fpc source, over its units",
+              FPC_BUILDS),
     toolchain("clang-crt", "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
               ("-O0", "-O2", "-Os -s")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
@@ -326,8 +329,11 @@ LINES: Tuple[Lines, ...] = (
       for bits in BITS for kind, what in KINDS if (bits, kind) != CLANG_CRT_SHARED),
     # Free Pascal's entry sets IsConsole and so on before the program's own code: console and GUI programs
     # differ in their first bytes, and derived together they would merge into a line too short.
-    *(Lines("Free Pascal - 64-bit %s" % what, "Free Pascal", (("fpc", "64-bit", kind),),
-            "Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2, -O2 -Xs)")
+    *(Lines("Free Pascal - %s %s" % (bits, what), "Free Pascal", (("fpc", bits, kind),), origin)
+      for bits, origin in (("32-bit", "Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32"
+                                      " units (-O1, -O2, -O2 -Xs)"),
+                           ("64-bit", "Debian's fpc 3.2.2 for win64 over the units of its fpc-source (-O1, -O2,"
+                                      " -O2 -Xs)"))
       for kind, what in KINDS),
     # The Tiny C Compiler's start-up code: console and GUI programs share it.
     *(line for bits in BITS for line in (
@@ -371,5 +377,4 @@ LINES: Tuple[Lines, ...] = (
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), NSIS plug-ins that start in their own",
                "#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno",
-               "#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled),",
-               "#32-bit Free Pascal (not sampled)")
+               "#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled)")

@@ -297,6 +297,30 @@ FPC_RTL = pathlib.Path("/usr/share/fpcsrc/3.2.2/rtl")
 FPC_UNITS = ("win64/system.pp", "win64/sysinit.pp", "inc/fpintres.pp", "objpas/objpas.pp", "win64/windows.pp",
              "inc/ctypes.pp", "inc/strings.pp", "objpas/sysconst.pp", "win/sysutils.pp")
 FPC_INCLUDES = ("inc", "x86_64", "win", "win64", "objpas", "objpas/sysutils", "win/wininc")
+# The same for win32, whose start-up unit is sysinitpas (the one the linker names unless told otherwise).
+FPC_WIN32_UNITS = ("win32/system.pp", "win32/sysinitpas.pp", "inc/fpintres.pp", "objpas/objpas.pp",
+                   "win32/windows.pp", "inc/ctypes.pp", "inc/strings.pp", "objpas/sysconst.pp", "win/sysutils.pp")
+FPC_WIN32_INCLUDES = ("inc", "i386", "win", "win32", "objpas", "objpas/sysutils", "win/wininc")
+FPC_PACKAGES = ("fp-compiler-3.2.2", "fpc-source-3.2.2")
+# What builds the i386 compiler: Debian's ppcx64, its fpcmake and make.
+FPC_CROSS_PACKAGES = ("fp-compiler-3.2.2", "fp-utils-3.2.2", "make")
+
+
+def compile_units(compiler: str, target: str, rtl: pathlib.Path, units: Tuple[str, ...], includes: Tuple[str, ...],
+                  folder: pathlib.Path) -> bool:
+    """Free Pascal's run-time units for a target, compiled one by one (in
+    the order of `units`) into `folder`/units; on a failure the unit and
+    the compiler's last words go into the FAILED file."""
+    out = folder / "units"
+    out.mkdir()
+    common = [compiler, "-T" + target, "-Sg", *("-Fi%s" % (rtl / d) for d in includes), "-Fu%s" % out, "-FU%s" % out]
+    for unit in units:
+        result = run([*common, *(["-Us"] if unit.endswith("system.pp") else []), str(rtl / unit)],
+                     cwd=rtl / target)
+        if result.returncode != 0:
+            (folder / cache.FAILED).write_text(unit + "\n" + result.stdout.decode(errors="replace")[-2000:])
+            return False
+    return True
 
 
 def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
@@ -305,17 +329,7 @@ def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
     version = run(["ppcx64", "-iW"]).stdout.decode().strip()
 
     def make(folder: pathlib.Path) -> bool:
-        units = folder / "units"
-        units.mkdir()
-        common = ["ppcx64", "-Twin64", "-Sg", *("-Fi%s" % (FPC_RTL / d) for d in FPC_INCLUDES),
-                  "-Fu%s" % units, "-FU%s" % units]
-        for unit in FPC_UNITS:
-            result = run([*common, *(["-Us"] if unit.endswith("system.pp") else []), str(FPC_RTL / unit)],
-                         cwd=FPC_RTL / "win64")
-            if result.returncode != 0:
-                (folder / cache.FAILED).write_text(unit + "\n" + result.stdout.decode(errors="replace")[-2000:])
-                return False
-        return True
+        return compile_units("ppcx64", "win64", FPC_RTL, FPC_UNITS, FPC_INCLUDES, folder)
 
     made = cache.entry(base, "tools", cache.key("fpc win64 units", version, FPC_UNITS), make)
     return made / "units" if made is not None else None
@@ -330,18 +344,84 @@ def fpc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return fpc_builds(units, source.options) if units is not None else []
 
 
-def fpc_builds(units: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+def debian_version(tree: pathlib.Path) -> str:
+    """The version at the head of a source tree's debian/changelog, as
+    `fpc (3.2.2+dfsg-20) unstable; ...` gives it; "" where there is none."""
+    try:
+        head = (tree / "debian" / "changelog").read_text(errors="replace").partition("\n")[0]
+    except OSError:
+        return ""
+    return head.partition("(")[2].partition(")")[0]
+
+
+# The commands, in a copy of the source's fpcsrc/, that build the i386 compiler with Debian's ppcx64 as
+# debian/rules prepares the tree: fpcmake writes the compiler's Makefile for every target.
+FPC_CROSS_STEPS = (("fpcmake", "-Tall", "-q", "compiler/Makefile.fpc"),
+                   ("make", "-C", "compiler", "PPC_TARGET=i386", "FPC=/usr/bin/ppcx64", "compiler"))
+
+
+def fpc_win32_compiler(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
+    """The folder of Free Pascal's i386 compiler (`ppc386`), cross-built with Debian's
+    ppcx64 from Debian's fpc source (a copy of its compiler and run-time
+    sources), and the win32 units compiled with it, in one cache entry;
+    the copy goes once they are made, so the entry is the compiler and
+    its units (about 10 MB)."""
+    version = debian_version(tree)
+    host = run(["ppcx64", "-iW"]).stdout.decode().strip()
+
+    def make(folder: pathlib.Path) -> bool:
+        copy = folder / "fpcsrc"
+        copy.mkdir()
+        for part in ("compiler", "rtl"):
+            shutil.copytree(tree / "fpcsrc" / part, copy / part, symlinks=True)
+        shutil.copy(tree / "fpcsrc" / "Makefile.fpc", copy)
+        # version.inc, which the tree does not ship, holds the package's version (as debian/rules writes it).
+        (copy / "compiler" / "version.inc").write_text("'%s'\n" % version)
+        for step in FPC_CROSS_STEPS:
+            result = run(step, cwd=copy)
+            if result.returncode != 0:
+                (folder / cache.FAILED).write_text("%s\n%s" % (" ".join(step), (result.stdout + result.stderr).decode(
+                    errors="replace")[-2000:]))
+                return False
+        os.rename(copy / "compiler" / "ppc386", folder / "ppc386")
+        made = compile_units(str(folder / "ppc386"), "win32", copy / "rtl", FPC_WIN32_UNITS, FPC_WIN32_INCLUDES, folder)
+        shutil.rmtree(copy)
+        return made
+
+    return cache.entry(base, "tools", cache.key("fpc i386 compiler and win32 units", tree.name, version, host,
+                                                FPC_CROSS_STEPS, FPC_WIN32_UNITS), make)
+
+
+def fpc_win32(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+    """Free Pascal's programs and libraries for win32, with the i386
+    compiler built here from Debian's fpc source."""
+    if place.root is not None or not has(place, "ppcx64") or not has(place, "fpcmake") or not has(place, "make"):
+        return []
+    tree = debsrc.source_tree(base, debsrc.this_release() or "", "fpc")
+    made = fpc_win32_compiler(base, tree) if tree is not None else None
+    return fpc_builds(made / "units", source.options, made / "ppc386", tree.name) if made is not None else []
+
+
+def fpc_builds(units: pathlib.Path, options_of_row: Tuple[str, ...], compiler: Optional[pathlib.Path] = None,
+               stands_for: str = "") -> List[Build]:
+    """The sample programs built with Debian's ppcx64 for win64 over the
+    units in `units`, or (given `compiler`, built from the source tree
+    `stands_for`) with that i386 compiler for win32 over its own units."""
+    bits, target = ("32-bit", "win32") if compiler is not None else ("64-bit", "win64")
+    program = str(compiler) if compiler is not None else "ppcx64"
+    aliases = (((str(compiler.parent), "fpc i386 compiler and win32 units of " + stands_for),)
+               if compiler is not None else ((str(units), "fpc win64 units"),))
+    packages = FPC_CROSS_PACKAGES if compiler is not None else FPC_PACKAGES
     builds = []
     for half, n in THREE_SETS:
         for kind in KINDS:
             for options in options_of_row:
-                tag = "fpc-win64-%s%s-%d" % (kind, options.replace(" ", ""), n)
+                tag = "fpc-%s-%s%s-%d" % (target, kind, options.replace(" ", ""), n)
                 out = tag + (".dll" if kind == "DLL" else ".exe")
-                step = ("ppcx64", "-Twin64", "-Fu" + str(units), *options.split(), "-FU.", "-o" + out, tag + ".pas")
-                builds.append(Build(("fpc", "64-bit", kind, half), out, (step,),
+                step = (program, "-T" + target, "-Fu" + str(units), *options.split(), "-FU.", "-o" + out, tag + ".pas")
+                builds.append(Build(("fpc", bits, kind, half), out, (step,),
                                     ((tag + ".pas", programs.PASCAL_SOURCES[kind][n]),),
-                                    packages=("fp-compiler-3.2.2", "fpc-source-3.2.2"),
-                                    aliases=((str(units), "fpc win64 units"),)))
+                                    packages=packages, aliases=aliases))
     return builds
 
 
@@ -357,4 +437,5 @@ BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
     "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
     "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld": clang_crt,
     "Free Pascal for win64, over the units compiled from Debian's fpc-source": fpc,
+    "Free Pascal for win32, the i386 compiler cross-built from Debian's fpc source, over its units": fpc_win32,
 }

@@ -7,7 +7,7 @@ import pytest
 from pipeline.build import identity
 from pipeline.programs import C_SOURCES, PASCAL_SOURCES
 from pipeline.sources import OTHER
-from pipeline.toolchains import clang_crt_builds, fpc_builds, tcc_builds
+from pipeline.toolchains import clang_crt_builds, debian_version, fpc_builds, tcc_builds
 
 
 def test_tcc_builds_each_kind_of_each_set_with_the_compiler_of_its_machine():
@@ -67,3 +67,40 @@ def test_free_pascal_builds_each_kind_of_each_set_over_the_units_it_compiled():
         assert build.files[0][1] == PASCAL_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
     moved = fpc_builds(pathlib.Path("/other/units"), ("-O1", "-O2 -Xs"))
     assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+
+
+def test_free_pascal_for_win32_builds_with_the_i386_compiler_keyed_by_the_source_tree():
+    folder = pathlib.Path("/cache/tools/k")
+    builds = fpc_builds(folder / "units", ("-O1", "-O2 -Xs"), folder / "ppc386", "fpc-3.2.2+dfsg")
+    assert sorted({b.key for b in builds}) == sorted(
+        ("fpc", "32-bit", kind, half) for kind in ("console", "GUI", "DLL") for half in ("A", "B", OTHER))
+    for build in builds:
+        (step,) = build.steps
+        assert step[:3] == ("/cache/tools/k/ppc386", "-Twin32", "-Fu/cache/tools/k/units")
+        assert build.name.startswith("fpc-win32-") and build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert build.files[0][1] == PASCAL_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
+    # Where the cache keeps the compiler plays no part in the key; the source tree it is built from does,
+    # and no win32 build shares a key with a win64 one.
+    moved = fpc_builds(pathlib.Path("/else/u/units"), ("-O1", "-O2 -Xs"), pathlib.Path("/else/u/ppc386"),
+                       "fpc-3.2.2+dfsg")
+    newer = fpc_builds(folder / "units", ("-O1", "-O2 -Xs"), folder / "ppc386", "fpc-3.2.4+dfsg")
+    win64 = fpc_builds(folder / "units", ("-O1", "-O2 -Xs"))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+    assert not {identity(b, "v") for b in builds} & {identity(b, "v") for b in newer}
+    assert not {identity(b, "v") for b in builds} & {identity(b, "v") for b in win64}
+
+
+@pytest.mark.parametrize("head, version", [
+    ("fpc (3.2.2+dfsg-20) unstable; urgency=medium\n", "3.2.2+dfsg-20"),
+    ("fpc (1:3.0.4+dfsg-23) unstable; urgency=low\n\n  * x\n", "1:3.0.4+dfsg-23"),
+    ("no version here\n", ""),
+    ("", ""),
+])
+def test_the_version_of_a_source_tree_is_its_changelogs_first(tmp_path, head, version):
+    (tmp_path / "debian").mkdir()
+    (tmp_path / "debian" / "changelog").write_text(head)
+    assert debian_version(tmp_path) == version
+
+
+def test_a_source_tree_without_a_changelog_has_no_version(tmp_path):
+    assert debian_version(tmp_path) == ""
