@@ -127,9 +127,9 @@ Tiny C Compiler - 32-bit DLL, 55 89 E5 81 EC 04 00 00 00 90 8B 45 0C 83 F8 01 0F
 Tiny C Compiler - 64-bit program, 55 48 89 E5 48 81 EC 40 00 00 00 B8 00 00 00 00 89 45 FC 48 8D 05 ?? ?? ?? ?? 49 89 C2 4C 89 D1
 #from Debian's tcc source built as the win32 and win64 cross compilers: 2 samples
 Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89 55 18 4C 89 45 20 8B 45 18 83 F8 01
-#from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 168 samples
+#from the Cygwin 2.11 and 3.0 programs and DLLs of npm packages (imports of cygwin1.dll): 180 samples
 Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
-#from the Cygwin programs and DLLs of npm packages (imports of cygwin1.dll): 80 samples
+#from the Cygwin 2.11 and 3.0 programs and DLLs of npm packages (imports of cygwin1.dll): 111 samples
 Cygwin - 64-bit DLL, 48 83 EC 38 83 FA 01 74 ?? 72 ?? 83 FA 02 74 ?? 83 FA 03 75 ?? BA 03 00 00 00 48 83 C4 38
 #from the Delphi programs and DLLs of npm packages; each sample's code ends at its first call (the run-time's start-up): 6 samples
 #check: allow few-fixed: Delphi's main block up to its call into the run-time; the project's own code follows
