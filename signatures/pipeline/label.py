@@ -106,7 +106,7 @@ VC_RUNTIME_IMPORTS = ("msvcr", "vcruntime1", "msvcp", "api-ms-win-crt-", "ucrtba
 VC_RUNTIME_MARKS = (b"CorExitProcess", b"R6002", b"runtime error", b"Microsoft Visual C++ Runtime Library")
 VC_RUNTIME_DLLS = ("vcruntime1", "msvcp1", "concrt1", "vccorlib1", "ucrtbase", "msvcr1")
 # Every family `family` gives, but UPX's, which carries its version.
-FAMILIES = ("upx", "dotnet", "go", "cygwin", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
+FAMILIES = ("upx", "dotnet", "go", "cygwin", "msys2", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
             "vc-runtime-dll", "vc-incremental", "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc",
             "other")
 TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata", ".edata"}
@@ -196,6 +196,10 @@ def family(image: Image, data: bytes) -> str:
         return "go"
     if "cygwin1.dll" in image.imports or image.export_name == "cygwin1.dll":
         return "cygwin"
+    # MSYS2's runtime is Cygwin's under another name: its files import msys-2.0.dll (which names itself
+    # so), and that name alone tells them from Cygwin's.
+    if "msys-2.0.dll" in image.imports or image.export_name == "msys-2.0.dll":
+        return "msys2"
     if is_cbuilder(image, data):
         return "cbuilder"
     if is_delphi(image, data):

@@ -131,7 +131,7 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("mono", "npm", "")
     if family == "go":
         return ("go", bits, "")
-    if family in ("cygwin", "cbuilder", "delphi", "inno-setup", "inno-setup-stub"):
+    if family in ("cygwin", "msys2", "cbuilder", "delphi", "inno-setup", "inno-setup-stub"):
         return (family, bits, program)
     if family.split()[0] == "upx":  # "upx" and its version
         return ("upx-release", bits, program)

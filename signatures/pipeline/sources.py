@@ -351,6 +351,11 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("Cygwin - %s %s" % (bits, kind), "Cygwin", (("cygwin", bits, kind),),
             "the Cygwin 2.11 and 3.0 programs and DLLs of npm packages (imports of cygwin1.dll)")
       for bits in BITS for kind in ("program", "DLL")),
+    # MSYS2's programs and DLLs: its runtime is Cygwin's renamed, so they start in Cygwin's crt0 and DLL
+    # entry, and a Cygwin line of the same bitness names them rightly. Measured only, under their own label.
+    *(Lines("MSYS2 - %s %s" % (bits, kind), "MSYS2 (no line of its own)", (("msys2", bits, kind),),
+            "the MSYS2 programs and DLLs of npm packages (imports of msys-2.0.dll)", built_by="Cygwin",
+            measure_only=True) for bits in BITS for kind in ("program", "DLL")),
     # Delphi's entry is the project's main block: its frame (`55 8B EC 83 C4 N`, an `add esp` that no other
     # compiler's entry uses), pushes and clearing of locals of its own, then the unit table in EAX and the
     # call into the run-time, after which the project's own code runs. The line ends at that call; where the

@@ -95,3 +95,18 @@ def test_held_out_counts_the_names_its_own_set_a_gets_as_right():
 ])
 def test_is_name_of(name, base, expected):
     assert is_name_of(name, base) == expected
+
+
+@pytest.mark.parametrize("name, outcome", [
+    ("Cygwin - 64-bit program", "right"),  # the start-up code of MSYS2's runtime is Cygwin's
+    ("Cygwin - 64-bit DLL", "right"),
+    ("Cygwin - 32-bit program", "wrong"),
+    ("MinGW-w64 GCC/Clang or GNAT - 64-bit console program", "wrong"),
+    (UNKNOWN, "unknown"),
+])
+def test_msys2_files_take_the_cygwin_lines_of_their_bitness(name, outcome):
+    samples = {("msys2", "64-bit", "program", "A"): [P("/bash.exe")], ("msys2", "64-bit", "DLL", "other"): [P("/z.dll")]}
+    by_name = {g.name: g for g in groups_of(samples, LINES, lambda p: "8664")}
+    program, dll = by_name["MSYS2 - 64-bit program"], by_name["MSYS2 - 64-bit DLL"]
+    assert (program.derive, program.held, dll.other) == ((), (P("/bash.exe"),), (P("/z.dll"),))
+    assert verdict(program, name) == outcome

@@ -69,6 +69,12 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("cygwin", "64-bit", "console"), dict(machine=0x8664, imports=("KERNEL32.dll", "cygwin1.dll"))),
     (("cygwin", "64-bit", "DLL"), dict(machine=0x8664, dll=True, imports=("cygwin1.dll",))),
     (("cygwin", "64-bit", "DLL"), dict(machine=0x8664, dll=True, export_name="cygwin1.dll")),  # cygwin1.dll itself
+    # MSYS2's files import its runtime, msys-2.0.dll, which exports under that name; its name in a file's
+    # strings proves nothing.
+    (("msys2", "64-bit", "console"), dict(machine=0x8664, imports=("msys-2.0.dll", "KERNEL32.dll"))),
+    (("msys2", "32-bit", "DLL"), dict(dll=True, imports=("KERNEL32.dll", "MSYS-2.0.DLL"))),
+    (("msys2", "64-bit", "DLL"), dict(machine=0x8664, dll=True, export_name="msys-2.0.dll")),
+    (("other", "64-bit", "console"), dict(machine=0x8664, imports=("KERNEL32.dll",), extra=b"msys-2.0.dll\0")),
     (("delphi", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=("CODE", "DATA"), extra=DELPHI)),
     (("delphi", "32-bit", "DLL"), dict(linker=(2, 25), dll=True, sections=(".text", ".itext"), extra=DELPHI)),
     (("inno-setup-stub", "32-bit", "GUI"), dict(linker=(2, 25), subsystem=2, sections=(".text", ".itext"),
@@ -243,6 +249,8 @@ def test_labelled_families_join_the_keys_their_lines_read():
     assert labelled_key(("vc", "ARM64", "DLL")) == ("msvc-dll", "ARM64", "")
     assert labelled_key(("vc", "ARM64", "GUI")) == ("msvc", "ARM64", "")
     assert labelled_key(("cygwin", "64-bit", "GUI")) == labelled_key(("cygwin", "64-bit", "console"))
+    assert labelled_key(("msys2", "32-bit", "GUI")) == ("msys2", "32-bit", "program")
+    assert labelled_key(("msys2", "64-bit", "DLL")) == ("msys2", "64-bit", "DLL")
     assert labelled_key(("cbuilder", "32-bit", "GUI")) == ("cbuilder", "32-bit", "program")
     assert labelled_key(("delphi", "64-bit", "DLL")) == ("delphi", "64-bit", "DLL")
     assert {labelled_key(("vc-incremental", "64-bit", k)) for k in kinds} == {("msvc-incremental", "64-bit", "")}
