@@ -38,19 +38,20 @@ Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
 #from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 10 samples
 Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
 Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 384 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
-UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
-UPX - 32-bit program - NRV (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 64 samples
+UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? A4 01 DB 75 ?? 8B 1E 83 EE FC 11 DB 72
+UPX - 32-bit program - NRV (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 83 CD FF
+UPX - 32-bit program - NRV (variant 4), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 83 CD FF EB
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 64 samples
 UPX - 32-bit program - LZMA, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF 31 C0 50 39 DC 75 ?? 46 46 53
 UPX - 32-bit program - LZMA (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 8D 87 ?? ?? ?? ?? FF 30 C7 00 ?? ?? ?? ?? 50 57 89 E5
 UPX - 32-bit program - LZMA (variant 3), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? C7 87 ?? ?? ?? ?? ?? ?? ?? ?? 57 89 E5 8D 9C 24 80 C1 FF FF
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 252 samples
 UPX - 32-bit DLL, 80 7C 24 08 01 0F 85 ?? ?? ?? ?? 60 BE ?? ?? ?? ?? 8D BE
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 320 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 384 samples
 UPX - 64-bit program, 53 56 57 55 48 8D 35 ?? ?? ?? ?? 48 8D BE
-#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method: 210 samples
+#from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 252 samples
 UPX - 64-bit DLL, 48 89 4C 24 08 48 89 54 24 10 4C 89 44 24 18 80 FA 01 0F 85 ?? ?? ?? ?? 53 56 57 55
 #from gnu-efi applications built here, and Debian's shim, rEFInd, syslinux, systemd-boot and fwupd: 10 samples
 gnu-efi application - x86-64, 48 83 EC 08 51 52 48 8D 3D ?? ?? ?? ?? 48 8D 35 ?? ?? ?? ?? 59 5A 51 52 E8 ?? ?? ?? ?? 5F 5E

@@ -31,7 +31,7 @@ BY_PRODUCT = "by product"  # products by turns into set A and OTHER, their later
 MINGW_BUILDS = ("-O0", "-O2", "-Os -s", "-O2 -static")
 FPC_BUILDS = ("-O1", "-O2", "-O2 -Xs")
 GO_BUILDS = ("", "-s -w", "-H=windowsgui", "-s -w -H=windowsgui")
-UPX_METHODS = ("", "--best", "--lzma", "--nrv2b", "--nrv2d", "--nrv2e")
+UPX_METHODS = ("", "--best", "--lzma", "--nrv2b", "--nrv2d", "--nrv2e", "--small")
 UPX_PACKAGES = ("upx-ucl", "libucl1", "libc6", "libstdc++6", "libgcc-s1", "zlib1g")
 WINE_FOLDERS = (("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "64-bit"),
                 ("/usr/lib/i386-linux-gnu/wine/i386-windows", "32-bit"))
@@ -288,10 +288,11 @@ LINES: Tuple[Lines, ...] = (
           "go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on"
           " into the function that Go's linker puts after the entry", next_routine=True, min_fixed=20),
     # A packed file starts in UPX's unpacking stub, whatever built it. The 32-bit stubs show the method (NRV
-    # or LZMA) in their first bytes; where the two agree, the line takes the joint name.
+    # or LZMA) in their first bytes; where the two agree, the line takes the joint name. --small's 32-bit
+    # program stub has a decompressor of its own (`EB 05 A4 01 DB` where the others have `EB 10 90 90`).
     *(Lines("UPX - %s %s - %s" % (bits, kind, what), "UPX", (("upx", bits, kind, method),),
-            "programs and DLLs of the other families packed with the upx-ucl of Debian %s, every method"
-            % " and ".join(RELEASES), joint="UPX - %s %s" % (bits, kind))
+            "programs and DLLs of the other families packed with the upx-ucl of Debian %s, every method and"
+            " --small" % " and ".join(RELEASES), joint="UPX - %s %s" % (bits, kind))
       for bits in ("32-bit", "64-bit", "ARM64") for kind in ("program", "DLL")
       for method, what in (("nrv", "NRV"), ("lzma", "LZMA"))),
     # Files that other UPX releases packed (3.03, 3.94, 3.95): measured only; the lines of the releases above

@@ -1,5 +1,5 @@
 """Programs and DLLs of both sets packed with the UPX of another Debian
-release, with every method: the release's upx-ucl is downloaded and run
+release, with every method (and --small): the release's upx-ucl is downloaded and run
 by its own dynamic loader on its own libraries (nothing is installed). A
 packed sample is keyed by the UPX package files, the method and the
 contents of the file packed."""
