@@ -361,11 +361,11 @@ FPC_CROSS_STEPS = (("fpcmake", "-Tall", "-q", "compiler/Makefile.fpc"),
 
 
 def fpc_win32_compiler(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
-    """The folder of Free Pascal's i386 compiler (`ppc386`), cross-built with Debian's
-    ppcx64 from Debian's fpc source (a copy of its compiler and run-time
-    sources), and the win32 units compiled with it, in one cache entry;
-    the copy goes once they are made, so the entry is the compiler and
-    its units (about 10 MB)."""
+    """The folder of Free Pascal's i386 compiler (`ppc386`), cross-built
+    with Debian's ppcx64 from Debian's fpc source (a copy of its compiler
+    and run-time sources), and of the win32 units compiled with it: one
+    cache entry. The copy goes once they are made, so the entry is the
+    compiler and its units (15 MB); None when a step fails."""
     version = debian_version(tree)
     host = run(["ppcx64", "-iW"]).stdout.decode().strip()
 
