@@ -62,7 +62,8 @@ def signature_file(derived: Sequence[Tuple[Group, List[List[str]]]]) -> str:
                 kept.append("#check: allow few-fixed: " + grp.short_reason)
             kept.append("%s, %s" % (name, tokens))
         if kept:
-            lines.append("#from %s: %d samples" % (grp.origin, len(grp.derive)))
+            count = len(grp.derive)
+            lines.append("#from %s: %d sample%s" % (grp.origin, count, "" if count == 1 else "s"))
             lines += kept
     lines += NOT_COVERED
     return file_text(lines)

@@ -122,7 +122,7 @@ def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
     body = [l for l in lines if l and not l.startswith("#Vexa") and not l.startswith("#Each")
             and not l.startswith("#layout") and l not in NOT_COVERED]
     assert body == ["#from toolchain one: 2 samples", "One, 55 8B EC", "One (variant 2), 90 90",
-                    "#from toolchain three: 1 samples", "Three, C3"]
+                    "#from toolchain three: 1 sample", "Three, C3"]
     assert lines[-len(NOT_COVERED) - 1:-1] == list(NOT_COVERED)
 
 
