@@ -199,15 +199,19 @@ std::string Units(const std::string& byte, int times) {
     return text;
 }
 
+// A case whose entry point lies at `entry_rva`, where the fill boundary
+// falls by the address.
+struct PlacedCase {
+    const char* what;
+    std::uint16_t machine;
+    std::uint32_t entry_rva;
+    std::string code;
+    std::string mask;
+};
+
 TEST(MaskOperandsTest, FillAfterAJumpIsKeptUpToTheNextSixteenByteBoundary) {
     const std::string go = "E9 ?? ?? ?? ??";
-    const struct {
-        const char* what;
-        std::uint16_t machine;
-        std::uint32_t entry_rva;
-        std::string code;
-        std::string mask;
-    } cases[] = {
+    const PlacedCase cases[] = {
         // A jump to the rest of the start-up code: the next function starts
         // 32 bytes after the entry in one build, 16 in another.
         {"next function at 32", 0x8664, 0x1000, "E9 00 10 00 00 " + Repeat("CC", 27), go + Units("CC", 11)},
@@ -253,13 +257,7 @@ TEST(MaskOperandsTest, FillAfterAJumpIsKeptUpToTheNextSixteenByteBoundary) {
 
 TEST(MaskOperandsTest, TheNextRoutineIsDecodedWhereTheFillEndsOnTheBoundary) {
     const std::string branch = "?? ?? ?? ?? | 00 00 00 00 | 00 00 00 00 | 00 00 00 00";
-    const struct {
-        const char* what;
-        std::uint16_t machine;
-        std::uint32_t entry_rva;
-        std::string code;
-        std::string mask;
-    } cases[] = {
+    const PlacedCase cases[] = {
         {"ARM64: a branch, zero words, then the next function's prologue", 0xAA64, 0x1000,
          "FD FF FF 17 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA 01 00 00 94",
          branch + " | E5 03 00 AA | E6 03 01 AA | ?? ?? ?? ??"},
