@@ -106,7 +106,7 @@ VC_RUNTIME_IMPORTS = ("msvcr", "vcruntime1", "msvcp", "api-ms-win-crt-", "ucrtba
 VC_RUNTIME_MARKS = (b"CorExitProcess", b"R6002", b"runtime error", b"Microsoft Visual C++ Runtime Library")
 VC_RUNTIME_DLLS = ("vcruntime1", "msvcp1", "concrt1", "vccorlib1", "ucrtbase", "msvcr1")
 # Every family `family` gives, but UPX's, which carries its version.
-FAMILIES = ("upx", "dotnet", "go", "cygwin", "msys2", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
+FAMILIES = ("upx", "dotnet", "dotnet-mixed", "go", "cygwin", "msys2", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
             "vc-runtime-dll", "vc-incremental", "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc",
             "other")
 TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata", ".edata"}
@@ -191,7 +191,9 @@ def family(image: Image, data: bytes) -> str:
     if is_upx(image):
         return "upx " + upx_version(data)
     if image.clr:
-        return "dotnet"
+        # A pure assembly imports mscoree.dll alone; a mixed-mode one (C++/CLI) brings its native run-time's
+        # imports too, and its stub is followed by its linker's fill, not the compiler's zeros.
+        return "dotnet" if set(image.imports) <= {"mscoree.dll"} else "dotnet-mixed"
     if is_go(image, data):
         return "go"
     if "cygwin1.dll" in image.imports or image.export_name == "cygwin1.dll":

@@ -125,12 +125,18 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("clang-crt", bits, kind)
     if family == "vc":
         return ("msvc-dll", bits, "") if kind == "DLL" else ("msvc", bits, "")
+    if family == "vc-runtime-dll":  # the run-time's own DLLs start in its DLL start-up code too
+        return ("msvc-dll", bits, "")
+    if family == "mingw.org":
+        return ("mingw-org", bits, program)
     if family == "vc-incremental":
         return ("msvc-incremental", bits, "")
     if family == "dotnet":
         return ("mono", "npm", "")
     if family == "go":
         return ("go", bits, "")
+    if family == "dotnet-mixed":
+        return ("dotnet-mixed", bits, "")
     if family in ("cygwin", "msys2", "cbuilder", "delphi", "inno-setup", "inno-setup-stub"):
         return (family, bits, program)
     if family.split()[0] == "upx":  # "upx" and its version

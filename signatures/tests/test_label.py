@@ -101,6 +101,9 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("go", "64-bit", "console"), dict(machine=0x8664, linker=(3, 0), extra=b"runtime.main\0\xf1\xff\xff\xff\0\0")),
     (("upx ?", "32-bit", "console"), dict(sections=("UPX0", "UPX1", ".rsrc"))),
     (("dotnet", "32-bit", "DLL"), dict(dll=True, clr=True)),
+    (("dotnet", "32-bit", "console"), dict(clr=True, imports=("mscoree.dll",))),
+    (("dotnet-mixed", "64-bit", "DLL"), dict(machine=0x8664, dll=True, clr=True, rich=True,
+                                             imports=("mscoree.dll", "KERNEL32.dll", "VCRUNTIME140.dll"))),
     (("fpc", "64-bit", "console"), dict(machine=0x8664, linker=(2, 40), extra=b"FPC 3.2.2 [2021/05/16] for x86_64")),
     (("vc", "32-bit", "console"), dict(rich=True, linker=(14, 29), imports=("VCRUNTIME140.dll",))),
     (("vc", "32-bit", "console"), dict(rich=True, linker=(6, 0), extra=VC6)),  # Visual C++ 6, static
@@ -256,5 +259,9 @@ def test_labelled_families_join_the_keys_their_lines_read():
     assert {labelled_key(("vc-incremental", "64-bit", k)) for k in kinds} == {("msvc-incremental", "64-bit", "")}
     assert labelled_key(("upx 3.03", "32-bit", "GUI")) == labelled_key(("upx ?", "32-bit", "console"))
     assert labelled_key(("upx 3.94", "64-bit", "DLL")) == ("upx-release", "64-bit", "DLL")
-    for left_out in ("other", "fpc", "tcc", "vc-runtime-dll", "vc-no-run-time", "mingw.org"):
+    assert labelled_key(("vc-runtime-dll", "32-bit", "DLL")) == ("msvc-dll", "32-bit", "")
+    assert labelled_key(("mingw.org", "32-bit", "console")) == ("mingw-org", "32-bit", "program")
+    assert labelled_key(("mingw.org", "32-bit", "DLL")) == ("mingw-org", "32-bit", "DLL")
+    assert labelled_key(("dotnet-mixed", "64-bit", "DLL")) == ("dotnet-mixed", "64-bit", "")
+    for left_out in ("other", "fpc", "tcc", "vc-no-run-time"):
         assert all(labelled_key((left_out, b, k)) is None for b in bits for k in kinds)
