@@ -57,7 +57,9 @@ CS_SOURCES = ['class P { static void Main() { System.Console.WriteLine("hello");
               ' return a.Length; } }\n']
 GO_SOURCES = ['package main\n\nimport "fmt"\n\nfunc main() { fmt.Println("hello") }\n',
               'package main\n\nimport (\n\t"os"\n\t"strings"\n)\n\nfunc main() {\n'
-              '\tos.Stdout.WriteString(strings.Join(os.Args, " ") + "\\n")\n}\n']
+              '\tos.Stdout.WriteString(strings.Join(os.Args, " ") + "\\n")\n}\n',
+              'package main\n\nimport (\n\t"fmt"\n\t"sort"\n\t"time"\n)\n\nfunc main() {\n'
+              '\tw := []string{"b", "a"}\n\tsort.Strings(w)\n\tfmt.Println(w, time.Now().Year())\n}\n']
 EFI_SOURCES = ['#include <efi.h>\n#include <efilib.h>\nEFI_STATUS EFIAPI efi_main(EFI_HANDLE i, EFI_SYSTEM_TABLE *t)'
                ' { InitializeLib(i, t); Print(L"hello\\n"); return EFI_SUCCESS; }\n',
                '#include <efi.h>\n#include <efilib.h>\nEFI_STATUS EFIAPI efi_main(EFI_HANDLE i, EFI_SYSTEM_TABLE *t)'

@@ -15,7 +15,7 @@ from .sources import NSIS_TARGETS, OTHER, SETS, Source
 MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
 ARCHES = (("i686", "32-bit"), ("x86_64", "64-bit"))
 KINDS = ("console", "GUI", "DLL")
-# The compilers built here from Debian's sources also build the third sample program of each kind, for the
+# The compilers built here from Debian's sources, and Go, also build the third sample program of each kind, for the
 # other products.
 THREE_SETS = tuple(zip(SETS + (OTHER,), (0, 1, 2)))
 
@@ -135,7 +135,7 @@ def go(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     if root is not None:
         scratch.append(("GOROOT", root))
     builds = []
-    for half, n in zip(SETS, (0, 1)):
+    for half, n in THREE_SETS:
         for arch, bits in (("386", "32-bit"), ("amd64", "64-bit"), ("arm64", "ARM64")):
             for flags in source.options:
                 out = "go-%s%s.exe" % (arch, flags.replace(" ", "").replace("=", ""))
