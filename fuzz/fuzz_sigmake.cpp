@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/machines.h"
 #include "fuzz_input.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
@@ -144,7 +145,7 @@ void CheckVerdict(const vexa::SignatureFileVerdict& verdict,
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         vexa::FileLineRef first;
         for (const PlainLine& line : plain) {
-            if (!vexa::MatchesWhereverAndScores(line.line, candidates[c], true)) continue;
+            if (!vexa::BeatsWhereverItMatches(line.line, candidates[c], true)) continue;
             first = vexa::FileLineRef{line.number, line.line.TokenCount,
                                       line.line.Name.substr(0, vexa::kShownNameBytes + 1)};
             break;
@@ -196,7 +197,7 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
             Require(!failure.empty() && kind != vexa::SampleFailure::None, "a refused sample says why");
         }
     }
-    for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {
+    for (const std::size_t min_fixed : {std::size_t{0}, vexa::kMinFixedBytes}) {
         vexa::MadeLines made = vexa::DeriveMachineLines("Fuzz", records, vexa::MaskRules{}, min_fixed);
         std::vector<vexa::SignatureLine> candidates;
         for (const vexa::CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
@@ -220,8 +221,13 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
             }
         }
         for (const int s : seen) Require(s == 1, "every sample is in one cluster or has no code");
-        Require(made.printed.size() + made.useless.size() == made.candidates.size(),
-                "every candidate is printed or left out");
+        std::size_t joined = 0;
+        for (const vexa::MachineGroup& group : made.groups) {
+            for (const std::size_t j : group.joined_index)
+                joined += j != static_cast<std::size_t>(-1) ? 1 : 0;
+        }
+        Require(made.printed.size() + made.useless.size() + joined == made.candidates.size(),
+                "every candidate is printed, left out or joins a printed line");
         for (std::size_t k = 0; k < made.printed.size(); ++k) {
             const vexa::MadeLine& line = made.printed[k];
             std::string text = vexa::SignatureFileLine(line.derived);
@@ -230,15 +236,17 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
             Require(parsed.has_value() && parsed->Name == line.derived.name &&
                         parsed->TokenCount == line.parsed.TokenCount,
                     "a printed line reads back as its name and tokens");
-            Require(made.groups.size() < 2 ||
-                        line.derived.name.find(" - " + vexa::LineMachineName(line.machine)) == 4,
-                    "with several machines a line's name says its machine");
+            for (const std::size_t r : line.samples) {
+                Require(made.groups.size() < 2 || line.derived.name.find(vexa::LineMachineName(
+                                                      records[r].sample.machine)) != std::string::npos,
+                        "with several machines a line's name says the machine of each of its samples");
+            }
             for (std::size_t e = 0; e < k; ++e) {
-                Require(!vexa::MatchesWhereverAndScores(made.printed[e].parsed, line.parsed, false),
+                Require(!vexa::BeatsWhereverItMatches(made.printed[e].parsed, line.parsed, false),
                         "no printed line is beaten by an earlier one wherever it matches");
             }
             for (const PlainLine& old : plain) {
-                Require(!vexa::MatchesWhereverAndScores(old.line, line.parsed, true),
+                Require(!vexa::BeatsWhereverItMatches(old.line, line.parsed, true),
                         "no printed line is beaten by a line of the signature file wherever it matches");
             }
             // Each of its samples is named by a new line, unless a line of
@@ -330,8 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(vexa::MaskOperands(s, at_call).length <= whole.back().length,
                     "ending at a call never adds code");
         }
-        CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kDefaultMinFixed), group, vexa::kDefaultMinFixed);
-        for (const std::size_t min_fixed : {std::size_t{0}, vexa::kDefaultMinFixed}) {
+        CheckLines(vexa::DeriveLines("Fuzz", whole, vexa::kMinFixedBytes), group, vexa::kMinFixedBytes);
+        for (const std::size_t min_fixed : {std::size_t{0}, vexa::kMinFixedBytes}) {
             const std::vector<vexa::DerivedLine> lines = vexa::DeriveLines("Fuzz", masked, min_fixed);
             CheckLines(lines, group, min_fixed);
             std::vector<vexa::MaskedCode> reversed(masked.rbegin(), masked.rend());

@@ -11,6 +11,12 @@ bool OpenImage(InputFile& image, const std::string& name) {
     return true;
 }
 
+bool OpenImageAtPath(InputFile& image, const std::string& path, bool follow, std::string& reason) {
+    if (!OpenFileAtPath(path, follow, image.file, reason)) return false;
+    image.position = 1;
+    return true;
+}
+
 std::int64_t ImageLength(const InputFile& image) {
     const std::int64_t length = FileLength(image.file);
     return length < 0 ? 0 : length;

@@ -42,6 +42,12 @@ void ReadImageBytes(InputFile& image, std::uint8_t* buffer, std::size_t size);
 // whole call and the buffer keeps its contents.
 void ReadImageBytesAt(InputFile& image, std::int64_t position, std::uint8_t* buffer, std::size_t size);
 
+// Opens a path as it stands, shared with other readers and writers, the
+// final link followed only when `follow`: anything but a regular file is
+// refused without blocking. False gives the system's reason.
+[[nodiscard]] bool OpenImageAtPath(InputFile& image, const std::string& path, bool follow,
+                                   std::string& reason);
+
 void CloseImage(InputFile& image);
 
 }  // namespace vexa

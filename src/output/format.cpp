@@ -71,6 +71,11 @@ std::string HexText(std::uint32_t value, int digits) {
     return std::string(count - natural.size(), '0') + natural;
 }
 
+void AppendHexBytes(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + 2 * bytes.size());
+    for (const char ch : bytes) out += HexText(static_cast<unsigned char>(ch), 2);
+}
+
 void AppendControlEscaped(std::string& out, std::string_view text) {
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);

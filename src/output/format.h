@@ -21,6 +21,9 @@ std::string HexField(std::uint32_t value, std::int16_t width);
 // UTF-8 too, stays as it is. For the companion programs' messages.
 void AppendControlEscaped(std::string& out, std::string_view text);
 
+// Appends two upper-case hexadecimal digits for every byte, without spaces.
+void AppendHexBytes(std::string& out, std::string_view bytes);
+
 // Exactly `width` bytes: the text cut, or filled with spaces on the right.
 std::string PadField(std::string_view text, int width);
 

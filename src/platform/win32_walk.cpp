@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32_text.h"
 
 namespace vexa {
-namespace {
 
 std::string Utf8OfWide(const wchar_t* text, std::size_t length) {
     std::string out;
@@ -119,6 +119,8 @@ std::string ReasonOf(DWORD error) {
     }
     return reason;
 }
+
+namespace {
 
 EntryKind KindOfAttributes(DWORD attributes, bool follow) {
     if (!follow && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;

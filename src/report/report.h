@@ -6,18 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "image/code_dump.h"
 #include "image/headers.h"
 #include "image/input_file.h"
 #include "image/sections.h"
 #include "output/output.h"
 
 namespace vexa {
-
-// The number of code bytes dumped at the entry point; it also sizes the
-// dump lines and the signature pattern.
-constexpr std::size_t kCodeDumpSize = 32;
-
-using CodeDump = std::array<std::uint8_t, kCodeDumpSize>;
 
 std::string SubsystemName(std::uint16_t subsystem);
 std::string MachineName(std::uint16_t machine);
@@ -39,12 +34,7 @@ inline std::int64_t OverlapBytes(std::uint32_t start, std::int64_t previous_end)
     return begin < previous_end ? previous_end - begin : 0;
 }
 
-// The 32 bytes at the entry point, read as the report reads them: through
-// the section that maps it, or on from the last read when no section does.
-// The image stays open.
-CodeDump ReadCodeDump(InputFile& image, const PeHeader& pe, const SectionTable& table);
-
-// Prints the entry point and the code found there, and closes the image.
-CodeDump WriteEntryPointDump(Output& out, InputFile& image, const PeHeader& pe, const SectionTable& table);
+// Prints the entry point and the code found there.
+void WriteEntryPointDump(Output& out, const PeHeader& pe, const CodeDump& code);
 
 }  // namespace vexa

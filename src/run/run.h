@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "image/headers.h"
 #include "output/output.h"
 
 namespace vexa {
@@ -12,10 +11,8 @@ namespace vexa {
 // The argument text without its leading and trailing spaces and double quotes.
 std::string TrimFileName(std::string_view argument_text);
 
-// Why a run ends before the report, and the one message it prints.
-enum class RunFailure { Usage, FileNotFound, UnableToOpen, TooShort, NotExe, NotPe };
-const char* FailureMessage(RunFailure failure);
-RunFailure FailureOfCheck(ImageCheck check);
+// The line printed when no file name is given.
+constexpr const char* kUsageLine = "Usage: Vexa <filename>";
 
 void ShowBanner(Output& out);
 

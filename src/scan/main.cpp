@@ -3,7 +3,9 @@
 // Usage: vexa-scan [OPTIONS] PATH...
 #include <string>
 
-#include "platform/platform.h"
+#include "companion/exit_status.h"
+#include "companion/options.h"
+#include "companion/tool_output.h"
 #include "scan/scan_run.h"
 
 namespace {
@@ -22,30 +24,35 @@ constexpr const char* kHelp =
     "  --json             JSON Lines: one object a file with every field of the report\n"
     "  --csv              a header line, then one row a file with the scalar fields\n"
     "  --signatures FILE  the signature file (default: VEXA.SIG here, else the installed one)\n"
-    "  --jobs N           files examined at once (default: one a processor)\n"
+    "  --jobs N           files examined at once (default: one a processor; at most 256,\n"
+    "                     and never more than files found)\n"
     "  --unordered        records as files finish, not in sorted path order\n"
     "  --follow           follow symbolic links found in folders\n"
     "  --quiet, -q        no notes and no progress line on standard error\n"
     "\n"
     "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
     "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"
-    "usage or a signature file that cannot be read.\n";
-
-void Write(const std::string& text) { (void)vexa::WriteStandardOutput(text.data(), text.size()); }
+    "usage, a signature file that cannot be read, or output that cannot be written.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    vexa::PrepareOutput();
+    vexa::PrepareToolStreams();
+    vexa::ToolOutput out;
+    out.program = "vexa-scan";
     vexa::ScanOptions options;
     std::string error;
     switch (vexa::ParseScanOptions(vexa::ArgumentList(argc, argv), options, error)) {
-        case vexa::OptionsOutcome::Help: Write(std::string(kUsage) + kHelp); return 0;
-        case vexa::OptionsOutcome::Version: Write(std::string("vexa-scan ") + VEXA_RELEASE + "\n"); return 0;
+        case vexa::OptionsOutcome::Help:
+            vexa::WriteOut(out, std::string(kUsage) + kHelp);
+            return vexa::FinishOut(out, vexa::kExitDone);
+        case vexa::OptionsOutcome::Version:
+            vexa::WriteOut(out, std::string("vexa-scan ") + VEXA_RELEASE + "\n");
+            return vexa::FinishOut(out, vexa::kExitDone);
         case vexa::OptionsOutcome::Usage:
-            vexa::WriteStandardError("vexa-scan: " + error + "\n" + kUsage);
-            return 2;
+            vexa::WriteStandardError(vexa::UsageErrorLine(out.program, error));
+            return vexa::kExitFailed;
         case vexa::OptionsOutcome::Run: break;
     }
-    return vexa::RunScan(options);
+    return vexa::RunScan(options, out);
 }

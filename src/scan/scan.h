@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/examine.h"
 #include "image/headers.h"
 #include "image/sections.h"
 #include "report/report.h"
@@ -43,9 +44,9 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
 // A record for a file or folder that could not be read at all.
 void FailureRecord(const std::string& path, const std::string& status, const std::string& reason,
                    ScanRecord& record);
-constexpr const char* kStatusFileUnreadable = "* Error: unable to open file!";
+// The scanner's own failure, beside those of the examination.
 constexpr const char* kStatusFolderUnreadable = "* Error: unable to read folder!";
-constexpr const char* kStatusNotFound = "* Error: File not found!";
+inline const char* const kStatusFileUnreadable = ExamineFailureText(ExamineFailure::UnableToOpen);
 
 // One overlap warning of the section listing.
 struct SectionOverlap {
@@ -70,6 +71,7 @@ void AppendJsonString(std::string& out, std::string_view bytes);
 void AppendCsvField(std::string& out, std::string_view bytes);
 // A path or name for the text format: control bytes as \xNN, all else kept.
 void AppendTextField(std::string& out, std::string_view bytes);
+// The bytes as upper-case hex digits, for the _hex twins and the code dump.
 std::string HexOfBytes(std::string_view bytes);
 
 }  // namespace vexa

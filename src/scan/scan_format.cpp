@@ -348,14 +348,8 @@ void AppendCsvField(std::string& out, std::string_view bytes) {
 void AppendTextField(std::string& out, std::string_view bytes) { AppendControlEscaped(out, bytes); }
 
 std::string HexOfBytes(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string hex;
-    hex.reserve(2 * bytes.size());
-    for (const char ch : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
+    AppendHexBytes(hex, bytes);
     return hex;
 }
 

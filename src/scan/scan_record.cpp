@@ -1,6 +1,3 @@
-#include "image/input_file.h"
-#include "platform/platform.h"
-#include "run/run.h"
 #include "scan/scan.h"
 
 namespace vexa {
@@ -8,26 +5,21 @@ namespace vexa {
 void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record) {
     record = ScanRecord{};
     record.path = path;
-    InputFile image;
-    if (!OpenFileAtPath(path, follow, image.file, record.reason)) {
-        record.status = kStatusFileUnreadable;
-        return;
-    }
-    record.opened = true;
-    record.size = FileLength(image.file);
-    DosHeader dos;
-    const ImageCheck check = CheckImage(image, dos, record.pe);
-    if (check != ImageCheck::ImageValid) {
-        record.status = FailureMessage(FailureOfCheck(check));
+    Examination found;
+    const bool image =
+        ExamineImage(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks, found);
+    record.opened = found.opened;
+    record.size = found.length;
+    record.reason = std::move(found.reason);
+    if (!image) {
+        record.status = ExamineFailureText(found.failure);
         return;
     }
     record.status = kStatusOk;
     record.image = true;
-    // The report's steps in the report's order: the section table leaves
-    // the read position where the code dump may start from.
-    record.sections = ReadSectionTable(image, dos, record.pe);
-    record.code = ReadCodeDump(image, record.pe, record.sections);
-    CloseImage(image);
+    record.pe = found.pe;
+    record.sections = std::move(found.sections);
+    record.code = found.code;
     record.signature = IdentifyName(signatures, record.code, record.matched);
 }
 

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "companion/tool_output.h"
 #include "scan/scan.h"
 
 namespace vexa {
+
+// The most files examined at once: more threads only wait for the disk.
+constexpr std::size_t kMaxJobs = 256;
 
 struct ScanOptions {
     ScanFormat format = ScanFormat::Text;
@@ -27,14 +31,9 @@ enum class OptionsOutcome { Run, Help, Version, Usage };
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error);
 
-// Where the signature file is looked for when none is named: "VEXA.SIG" in
-// the current folder, found as the report finds it, else the file
-// installed with the program.
-std::string DefaultSignatureFile();
-
-// Runs the scan; gives the exit status: 0 when every file was read, 1 when
-// some file or folder could not be, 2 when the signature file named could
-// not be read.
-[[nodiscard]] int RunScan(const ScanOptions& options);
+// Runs the scan, its records into `out`; gives the exit status: 0 when
+// every file was read, 1 when some file or folder could not be, 2 when the
+// signature file named could not be read or the output not written.
+[[nodiscard]] int RunScan(const ScanOptions& options, ToolOutput& out);
 
 }  // namespace vexa

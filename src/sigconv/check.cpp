@@ -8,6 +8,9 @@
 #include <array>
 #include <unordered_map>
 
+#include "companion/shown_text.h"
+#include "output/format.h"
+#include "signature/line_rules.h"
 #include "signature/signature.h"
 
 namespace vexa {
@@ -19,78 +22,31 @@ std::string_view TrimSpaces(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Hex2(unsigned value) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    return std::string{kDigits[(value >> 4) & 15], kDigits[value & 15]} + "h";
-}
+std::string Hex2(unsigned value) { return HexText(value, 2) + "h"; }
 
-// A token or name as it can be shown on a terminal: control bytes and
-// bytes above 7Eh as \xNN.
-std::string Shown(std::string_view text, std::size_t most = 40) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (std::size_t k = 0; k < text.size() && k < most; ++k) {
-        const auto ch = static_cast<unsigned char>(text[k]);
-        if (ch < 0x20 || ch > 0x7E || ch == '\\' || ch == '"') {
-            shown += ch == '\\' || ch == '"' ? std::string{'\\', static_cast<char>(ch)}
-                                             : std::string{'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
-        } else {
-            shown += static_cast<char>(ch);
-        }
-    }
-    if (text.size() > most) shown += "...";
-    return "\"" + shown + "\"";
-}
+// A token or name as a message shows it.
+std::string Shown(std::string_view text, std::size_t most = 40) { return QuotedText(text, most); }
 
-// What matching needs of a line: its fixed bytes among the first 32 and
-// its token count.
+// A line as the shadow test keeps it: its shape, its number and its name.
 struct Shape {
-    std::array<std::uint8_t, kCodeDumpSize> bytes{};
-    std::uint32_t fixed = 0;  // bit j: position j + 1 holds a byte token
-    std::uint64_t count = 0;
+    LineShape line_shape;
     std::uint64_t line = 0;
     std::string_view name;  // in the checked text, for the message
 };
 
 Shape ShapeOf(const SignatureLine& parsed, std::uint64_t line, std::string_view name) {
-    Shape shape;
-    shape.count = parsed.TokenCount;
-    shape.line = line;
-    shape.name = name;
-    const std::uint64_t compared = parsed.TokenCount < kCodeDumpSize ? parsed.TokenCount : kCodeDumpSize;
-    for (std::size_t j = 0; j < compared; ++j) {
-        if (parsed.Tokens[j].wildcard) continue;
-        shape.fixed |= 1u << j;
-        shape.bytes[j] = parsed.Tokens[j].byte;
-    }
-    return shape;
-}
-
-std::size_t FixedCount(const Shape& shape) {
-    std::size_t fixed = 0;
-    for (std::size_t j = 0; j < kCodeDumpSize; ++j) fixed += shape.fixed >> j & 1u;
-    return fixed;
+    return Shape{ShapeOfLine(parsed), line, name};
 }
 
 std::string FixedKey(const Shape& shape) {
     // The positions as four bytes, then the fixed bytes in order.
+    const LineShape& s = shape.line_shape;
     std::string key;
-    for (std::size_t k = 0; k < 4; ++k) key += static_cast<char>(shape.fixed >> (8 * k) & 0xFFu);
+    for (std::size_t k = 0; k < 4; ++k) key += static_cast<char>(s.fixed >> (8 * k) & 0xFFu);
     for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
-        if ((shape.fixed >> j & 1u) != 0) key += static_cast<char>(shape.bytes[j]);
+        if ((s.fixed >> j & 1u) != 0) key += static_cast<char>(s.bytes[j]);
     }
     return key;
-}
-
-// `earlier` matches wherever `later` does and scores at least as much, so
-// `later` can never be the best: every byte `earlier` needs, `later` needs
-// too, and `earlier` has at least as many tokens.
-bool Shadows(const Shape& earlier, const Shape& later) {
-    if (earlier.count < later.count || (earlier.fixed & ~later.fixed) != 0) return false;
-    for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
-        if ((earlier.fixed >> j & 1u) != 0 && earlier.bytes[j] != later.bytes[j]) return false;
-    }
-    return true;
 }
 
 struct ShadowIndex {
@@ -103,14 +59,16 @@ struct ShadowIndex {
 
 const Shape* FindShadow(ShadowIndex& index, const Shape& shape) {
     const auto same = index.exact.find(FixedKey(shape));
-    if (same != index.exact.end() && same->second.count >= shape.count) return &same->second;
+    const std::uint64_t count = shape.line_shape.count;
+    if (same != index.exact.end() && same->second.line_shape.count >= count) return &same->second;
     Shape none;
     const auto loose = index.exact.find(FixedKey(none));  // lines of wildcards only
-    if (loose != index.exact.end() && loose->second.count >= shape.count) return &loose->second;
+    if (loose != index.exact.end() && loose->second.line_shape.count >= count) return &loose->second;
+    const LineShape& s = shape.line_shape;
     for (std::size_t j = 0; j < kCodeDumpSize; ++j) {
-        if ((shape.fixed >> j & 1u) == 0) continue;
-        for (const Shape& earlier : index.latest[j * 256 + shape.bytes[j]]) {
-            if (Shadows(earlier, shape)) return &earlier;
+        if ((s.fixed >> j & 1u) == 0) continue;
+        for (const Shape& earlier : index.latest[j * 256 + s.bytes[j]]) {
+            if (BeatsWhereverItMatches(earlier.line_shape, s, false)) return &earlier;
         }
     }
     return nullptr;
@@ -121,13 +79,14 @@ void AddShape(ShadowIndex& index, const Shape& shape) {
     const auto same = index.exact.find(key);
     if (same == index.exact.end()) {
         index.exact.emplace(key, shape);
-    } else if (shape.count > same->second.count) {
+    } else if (shape.line_shape.count > same->second.line_shape.count) {
         same->second = shape;
     }
-    if (shape.fixed == 0) return;
+    const LineShape& s = shape.line_shape;
+    if (s.fixed == 0) return;
     std::size_t first = 0;
-    while ((shape.fixed >> first & 1u) == 0) ++first;
-    const std::size_t bucket = first * 256 + shape.bytes[first];
+    while ((s.fixed >> first & 1u) == 0) ++first;
+    const std::size_t bucket = first * 256 + s.bytes[first];
     std::vector<Shape>& ring = index.latest[bucket];
     if (ring.size() < kShadowCandidates) {
         ring.push_back(shape);
@@ -246,8 +205,8 @@ void CheckLine(FileCheck& check, ShadowIndex& index, std::uint64_t line, std::st
     }
     check.signatures += 1;
     if (one_line_file) return;  // the error on the whole file says it all
-    const std::size_t fixed = FixedCount(ShapeOf(*parsed, line, {}));
-    const bool few = fixed > 0 && fixed < kCheckMinFixed;
+    const std::size_t fixed = FixedByteCount(ShapeOfLine(*parsed));
+    const bool few = fixed > 0 && fixed < kMinFixedBytes;
     if (directive != nullptr && !few && !directive->reason.empty()) {
         UnusedDirective(check, *directive,
                         "line " + std::to_string(line) + " has " + std::to_string(fixed) +
@@ -314,33 +273,35 @@ FileCheck CheckSignatureFile(std::string_view data) {
 }
 
 void CheckSignatureFile(std::string_view data, FileCheck& check) {
-    const std::size_t ctrl_z = data.find('\x1A');
-    const std::string_view read = data.substr(0, ctrl_z);
+    const std::string_view read = SignatureData(data);
+    TextShape text_shape;
+    FeedTextShape(text_shape, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     const bool one_line_file =
         read.find('\r') == std::string_view::npos && read.find('\n') != std::string_view::npos;
     if (one_line_file) {
         Add(check, 1, true,
             "LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)");
+    } else if (text_shape.byte_order_mark) {
+        Add(check, 1, false,
+            "the file begins with a UTF-8 byte-order mark (EF BB BF): line 1 begins with those three bytes, "
+            "so a comment there is no comment and a name there begins with them (save the file without it)");
     }
     ShadowIndex index;
     std::size_t pos = 0;
     std::uint64_t line = 0;
     Directive directive;
     bool pending = false;  // a directive on the line before
-    while (pos < read.size()) {
-        std::size_t end = read.find('\r', pos);
-        if (end == std::string_view::npos) end = read.size();
+    std::string_view text;
+    while (NextSignatureLine(read, pos, text)) {
         ++line;
-        const std::string_view text = read.substr(pos, end - pos);
         CheckLine(check, index, line, text, one_line_file, pending ? &directive : nullptr);
         pending = !one_line_file && StartsWith(TrimSpaces(text), kCheckDirective);
         if (pending) directive = ReadDirective(check, line, TrimSpaces(text));
-        pos = end + 1;
-        if (pos < read.size() && read[pos] == '\n') ++pos;
     }
     if (pending) UnusedDirective(check, directive, "no line follows it");
     check.lines = line;
-    if (ctrl_z != std::string_view::npos && ctrl_z + 1 < data.size()) {
+    const std::size_t ctrl_z = read.size();
+    if (ctrl_z < data.size() && ctrl_z + 1 < data.size()) {
         // The 1Ah stands on the line being read, or starts the next one.
         const bool starts_line = ctrl_z == 0 || data[ctrl_z - 1] == '\r' ||
                                  (ctrl_z >= 2 && data[ctrl_z - 1] == '\n' && data[ctrl_z - 2] == '\r');

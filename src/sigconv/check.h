@@ -10,8 +10,6 @@
 
 namespace vexa {
 
-// A line needs this many fixed bytes to name a toolchain, not any file.
-constexpr std::size_t kCheckMinFixed = 8;
 // Earlier lines compared with each line for shadowing, per fixed byte of
 // the line, beyond those with exactly the same fixed bytes.
 constexpr std::size_t kShadowCandidates = 32;

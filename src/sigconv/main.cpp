@@ -3,11 +3,14 @@
 // it tells what in a signature file will not mean what its author wrote.
 // Usage: vexa-sigconv [FILE]          (standard input when FILE is absent or "-")
 //        vexa-sigconv --check FILE
-#include <cstdio>
-#include <iostream>
 #include <string>
+#include <vector>
 
-#include "platform/tool_files.h"
+#include "companion/exit_status.h"
+#include "companion/options.h"
+#include "companion/shown_text.h"
+#include "companion/tool_files.h"
+#include "companion/tool_output.h"
 #include "sigconv/check.h"
 #include "sigconv/sigconv.h"
 
@@ -25,89 +28,122 @@ constexpr const char* kHelp =
     "them: at CR and at CR LF, never at a lone LF, so the numbers agree with an\n"
     "editor that shows CR line ends. Errors: a file with LF bytes but no CR, data\n"
     "after a 1Ah byte, a lone LF inside a line, a byte token holding a byte that is\n"
-    "not a hexadecimal digit, a tab inside the byte list. Warnings: a byte token of\n"
-    "one or of more than two digits, an empty token from two spaces, a line without\n"
-    "a comma, an empty name, a name with control bytes, more than 32 tokens, fewer\n"
-    "than 8 fixed bytes or only wildcards, and a line that can never win because an\n"
-    "earlier line with at least as many tokens needs no byte that it does not need\n"
-    "too. For that last test a line is compared with every earlier line of exactly\n"
-    "the same fixed bytes, and with the 32 latest earlier lines whose first fixed\n"
-    "byte it shares (same position, same value), for each of its fixed bytes.\n"
+    "not a hexadecimal digit, a tab inside the byte list. Warnings: a UTF-8 byte-order\n"
+    "mark before line 1, a byte token of one or of more than two digits, an empty\n"
+    "token from two spaces, a line without a comma, an empty name, a name with\n"
+    "control bytes, more than 32 tokens, fewer than 8 fixed bytes or only wildcards,\n"
+    "and a line that can never win because an earlier line with at least as many\n"
+    "tokens needs no byte that it does not need too. For that last test a line is\n"
+    "compared with every earlier line of exactly the same fixed bytes, and with the\n"
+    "32 latest earlier lines whose first fixed byte it shares (same position, same\n"
+    "value), for each of its fixed bytes.\n"
     "A comment line \"#check: allow few-fixed: REASON\" just before a line that is\n"
     "short on purpose allows that line's few fixed bytes: instead of the warning,\n"
     "a note gives the reason, and the summary counts the lines allowed. A directive\n"
     "that is malformed or allows nothing (no signature line just after it, or one\n"
     "of 8 or more fixed bytes) gets a warning. vexa reads it as a comment.\n"
-    "Exit status: 1 when there is an error, 0 otherwise, 2 for bad usage or a file\n"
-    "that cannot be read.\n";
+    "Exit status: 0 when done (with --check: no error found), 1 when --check found\n"
+    "an error, 2 for bad usage, a file that cannot be read or output that cannot\n"
+    "be written.\n";
 
-// The whole of FILE, or of standard input for "-". False when unreadable
-// (a folder among them: its read fails).
-bool ReadInput(const std::string& name, std::string& text) {
-    FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    if (file != stdin) std::fclose(file);
-    return !failed;
+enum Option { kCheck, kHelpOption, kVersion };
+constexpr vexa::OptionSpec kOptions[] = {
+    {"--check", nullptr, true},
+    {"--help", "-h", false},
+    {"--version", nullptr, false},
+};
+
+// What the command line asks for.
+struct Request {
+    bool help = false;
+    bool version = false;
+    bool check = false;
+    std::string file = "-";
+};
+
+// False with the usage error.
+bool ReadRequest(const std::vector<std::string>& args, Request& request, std::string& error) {
+    std::vector<vexa::CommandItem> items;
+    if (!vexa::ParseCommandLine(args, kOptions, std::size(kOptions), items, error)) return false;
+    std::size_t files = 0;
+    for (const vexa::CommandItem& item : items) {
+        switch (item.option) {
+            case kCheck:
+                if (request.check) {
+                    error = "--check is given twice";
+                    return false;
+                }
+                request.check = true;
+                request.file = item.value;
+                ++files;
+                break;
+            case kHelpOption: request.help = true; break;
+            case kVersion: request.version = true; break;
+            default: request.file = item.value; ++files;
+        }
+    }
+    if (files > 1) {
+        error = request.check ? "--check takes one FILE and no other" : "more than one FILE";
+        return false;
+    }
+    return true;
 }
 
-int Check(const std::string& name) {
-    std::string text;
-    if (!ReadInput(name, text)) {
-        std::cerr << "vexa-sigconv: cannot read " << name << "\n";
-        return 2;
+int Check(vexa::ToolOutput& out, const std::string& name) {
+    std::string text, reason;
+    if (!vexa::ReadNamedInput(name, text, reason)) {
+        vexa::Say(out, "cannot read " + vexa::ShownText(name) + ": " + reason);
+        return vexa::kExitFailed;
     }
-    const std::string shown = name == "-" ? "<stdin>" : name;
+    const std::string shown = name == "-" ? "<stdin>" : vexa::ShownText(name);
     vexa::FileCheck check;
     check.sink = [&](const vexa::Finding& finding) {
-        const std::string line = vexa::FindingLine(finding, shown);
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        vexa::WriteOut(out, vexa::FindingLine(finding, shown));
     };
     vexa::CheckSignatureFile(text, check);
-    const std::string summary = vexa::CheckSummary(check);
-    std::fwrite(summary.data(), 1, summary.size(), stdout);
-    std::fflush(stdout);
-    return check.errors > 0 ? 1 : 0;
+    vexa::WriteOut(out, vexa::CheckSummary(check));
+    return vexa::FinishOut(out, check.errors > 0 ? vexa::kExitIncomplete : vexa::kExitDone);
+}
+
+int Convert(vexa::ToolOutput& out, const std::string& name) {
+    std::string text, reason;
+    if (!vexa::ReadNamedInput(name, text, reason)) {
+        vexa::Say(out, "cannot read " +
+                           (name == "-" ? std::string("standard input") : vexa::ShownText(name)) + ": " +
+                           reason);
+        return vexa::kExitFailed;
+    }
+    const vexa::Conversion result = vexa::ConvertUserDb(text);
+    vexa::WriteOut(out, result.lines);
+    const int status = vexa::FinishOut(out, vexa::kExitDone);
+    if (status != vexa::kExitDone) return status;
+    vexa::Say(out, "converted " + std::to_string(result.converted) + ", loosened " +
+                       std::to_string(result.loosened) + ", skipped " +
+                       std::to_string(result.not_entry_point + result.malformed) + " (ep_only false " +
+                       std::to_string(result.not_entry_point) + ", malformed " +
+                       std::to_string(result.malformed) + ")");
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    vexa::UseBinaryStandardStreams();
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--version") {
-        std::cout << "vexa-sigconv " << VEXA_RELEASE << "\n";
-        return 0;
+    vexa::PrepareToolStreams();
+    vexa::ToolOutput out;
+    out.program = "vexa-sigconv";
+    Request request;
+    std::string error;
+    if (!ReadRequest(vexa::ArgumentList(argc, argv), request, error)) {
+        vexa::WriteStandardError(vexa::UsageErrorLine(out.program, error));
+        return vexa::kExitFailed;
     }
-    if (first == "--help" || first == "-h") {
-        std::cout << kUsage << kHelp;
-        return 0;
+    if (request.help) {
+        vexa::WriteOut(out, std::string(kUsage) + kHelp);
+        return vexa::FinishOut(out, vexa::kExitDone);
     }
-    if (first == "--check") {
-        if (argc != 3) {
-            std::cerr << kUsage;
-            return 2;
-        }
-        return Check(argv[2]);
+    if (request.version) {
+        vexa::WriteOut(out, std::string("vexa-sigconv ") + VEXA_RELEASE + "\n");
+        return vexa::FinishOut(out, vexa::kExitDone);
     }
-    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::string text;
-    const std::string name = argc == 1 ? "-" : first;
-    if (!ReadInput(name, text)) {
-        std::cerr << "vexa-sigconv: cannot read " << (name == "-" ? "standard input" : name) << "\n";
-        return 1;
-    }
-    const vexa::Conversion result = vexa::ConvertUserDb(text);
-    std::fwrite(result.lines.data(), 1, result.lines.size(), stdout);
-    std::fflush(stdout);
-    std::cerr << "vexa-sigconv: converted " << result.converted << ", loosened " << result.loosened
-              << ", skipped " << (result.not_entry_point + result.malformed) << " (ep_only false "
-              << result.not_entry_point << ", malformed " << result.malformed << ")\n";
-    return 0;
+    return request.check ? Check(out, request.file) : Convert(out, request.file);
 }

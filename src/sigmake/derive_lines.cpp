@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "sigmake/sigmake.h"
+#include "sigmake/derive.h"
+#include "signature/line_rules.h"
 
 namespace vexa {
 namespace {
@@ -46,7 +47,7 @@ bool CodeEqual(const MaskedCode& a, const MaskedCode& b) { return OrderKey(a) ==
 
 struct Clustering {
     std::vector<Cluster> clusters;
-    std::size_t min_fixed = kDefaultMinFixed;
+    std::size_t min_fixed = kMinFixedBytes;
 };
 
 bool WorthMerging(std::size_t merged, std::size_t a, std::size_t b, std::size_t min_fixed) {

@@ -3,7 +3,7 @@
 #include <capstone/capstone.h>
 
 #include "image/little_endian.h"
-#include "sigmake/sigmake.h"
+#include "sigmake/mask.h"
 
 namespace vexa {
 namespace {

@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "image/code_dump.h"
 #include "output/output.h"
-#include "report/report.h"
 
 namespace vexa {
+
+// The signature file the report reads, in the current directory.
+constexpr const char* kSignatureFileName = "VEXA.SIG";
 
 // Names longer than this are not held in memory: they are remembered by
 // their place in the signature file and copied from it when printed.

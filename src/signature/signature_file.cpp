@@ -6,7 +6,6 @@
 namespace vexa {
 namespace {
 
-constexpr char kSignatureFileName[] = "VEXA.SIG";
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 

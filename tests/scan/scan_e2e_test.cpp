@@ -188,20 +188,21 @@ TEST(ScanEndToEndTest, BadUsage) {
         {{"--jobs"}, "--jobs needs a value"},
         {{"--json", "--csv", "tree"}, "--json and --csv exclude each other"},
         {{"--signatures=", "tree"}, "--signatures needs a file name"},
-        {{"--colour", "tree"}, "unknown option --colour"},
-        {{"--quiet=yes", "tree"}, "unknown option --quiet=yes"},
+        {{"--colour", "tree"}, "unknown option \"--colour\""},
+        {{"--quiet=yes", "tree"}, "--quiet takes no value"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.err);
         const ToolRun run = RunTool(row.args, dir.path);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "vexa-scan: " + row.err +
-                               "\nusage: vexa-scan [OPTIONS] PATH...\n       vexa-scan --help | --version\n");
+        // One line that names the fault, not the whole help.
+        EXPECT_EQ(run.err, "vexa-scan: " + row.err + "; see vexa-scan --help\n");
         EXPECT_EQ(run.status, 2);
     }
     const ToolRun unreadable = RunTool({"--signatures", "no-such.sig", "tree"}, dir.path);
     EXPECT_EQ(unreadable.out, "");
-    EXPECT_EQ(unreadable.err, "vexa-scan: cannot read the signature file no-such.sig\n");
+    EXPECT_EQ(unreadable.err,
+              "vexa-scan: cannot read the signature file no-such.sig: No such file or directory\n");
     EXPECT_EQ(unreadable.status, 2);
     // "--" ends the options: a file may be named like one.
     dir.Write("--json", "MZ");

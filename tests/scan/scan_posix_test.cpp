@@ -62,9 +62,9 @@ TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
             {{"--follow", "t"},
              1,
              "t/d/a.exe: * Error: file too short to be a valid PE!\n"
-             "t/dangling: * Error: unable to open file! (No such file or directory)\n"
+             "t/dangling: * Error: File not found! (No such file or directory)\n"
              "t/link.exe: * Error: file too short to be a valid PE!\n"
-             "t/self: * Error: unable to open file! (Too many levels of symbolic links)\n",
+             "t/self: * Error: File not found! (Too many levels of symbolic links)\n",
              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
              "vexa-scan: t/d/up: skipped, a symbolic link loop\n"},
         },
@@ -137,9 +137,12 @@ TEST(ScanPosixTest, AClosedOutputPipeEndsTheRunQuietly) {
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
+        // A full disk is no reader that went away: the records are lost,
+        // and the run says so.
         const ToolRun full = RunTool({"--quiet", "--jobs", jobs, "t"}, dir.path, StdoutKind::DevFull);
         EXPECT_EQ(full.signal, 0);
-        EXPECT_EQ(full.err, "");
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err, "vexa-scan: cannot write the output: No space left on device\n");
     }
 }
 

@@ -51,11 +51,16 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
          0,
          "0 lines, 0 signatures, 0 errors, 0 warnings\n",
          ""},  // standard input is empty
-        {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig\n"},
-        {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .\n"},
-        {{"."}, 1, "", "vexa-sigconv: cannot read .\n"},  // a folder is no database either
-        {{"--check"}, 2, "", "usage: vexa-sigconv"},
-        {{"--check", "good.sig", "warned.sig"}, 2, "", "usage: vexa-sigconv"},
+        // The system's reason follows (its words differ by platform).
+        {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig: "},
+        {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .: "},
+        {{"."}, 2, "", "vexa-sigconv: cannot read .: "},  // a folder is no database either
+        // A usage error is one line, not the whole help.
+        {{"--check"}, 2, "", "vexa-sigconv: --check needs a value; see vexa-sigconv --help\n"},
+        {{"--check", "good.sig", "warned.sig"},
+         2,
+         "",
+         "vexa-sigconv: --check takes one FILE and no other; see vexa-sigconv --help\n"},
     };
     for (const auto& c : cases) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path);
@@ -79,7 +84,7 @@ TEST(SigconvEndToEndTest, ConversionCommandLine) {
     const vexa_test::ToolRun empty = RunTool({"-"}, dir.path);
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.err, "vexa-sigconv: converted 0, loosened 0, skipped 0 (ep_only false 0, malformed 0)\n");
-    EXPECT_EQ(RunTool({"missing.txt"}, dir.path).status, 1);
+    EXPECT_EQ(RunTool({"missing.txt"}, dir.path).status, 2);
     EXPECT_EQ(RunTool({"a", "b"}, dir.path).status, 2);
     EXPECT_EQ(RunTool({"--bogus"}, dir.path).status, 2);
     const vexa_test::ToolRun version = RunTool({"--version"}, dir.path);

@@ -46,7 +46,7 @@ const char* const kStub = "C3";
 TEST(DeriveLinesTest, OneLinePerStartUpRoutineLargestFirst) {
     const std::vector<MaskedCode> samples = {Masked(kUnpackB1), Masked(kFrameA1),  Masked(kStub),
                                              Masked(kFrameA2),  Masked(kUnpackB2), Masked(kFrameA3)};
-    const std::vector<DerivedLine> lines = DeriveLines("Tool", samples, kDefaultMinFixed);
+    const std::vector<DerivedLine> lines = DeriveLines("Tool", samples, kMinFixedBytes);
     EXPECT_EQ(FileText(lines),
               "Tool, 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 "
               "83 EC\r\n"
@@ -72,7 +72,7 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
         Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 90 90 90 90 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 "
                "00"),
     };
-    EXPECT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)),
+    EXPECT_EQ(FileText(DeriveLines("Tool", samples, kMinFixedBytes)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
     // Without fill after the return, the builds that run on are decoded on
     // into their next function, and merge whole into the one that ends.
@@ -81,7 +81,7 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
         Masked("83 EC 1C E8 40 10 00 00 83 C4 1C C3 B8 01 00 00 00 C3 55 89 E5 83 EC 18 8B 45 08 89 04 24"),
         Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 00 00"),
     };
-    EXPECT_EQ(FileText(DeriveLines("Tool", packed, kDefaultMinFixed)),
+    EXPECT_EQ(FileText(DeriveLines("Tool", packed, kMinFixedBytes)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
 }
 
@@ -89,11 +89,11 @@ TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {
     const std::vector<MaskedCode> all = {Masked(kFrameA1),  Masked(kFrameA2),  Masked(kFrameA3),
                                          Masked(kUnpackB1), Masked(kUnpackB2), Masked(kStub)};
     std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
-    const std::string first = FileText(DeriveLines("Tool", all, kDefaultMinFixed));
+    const std::string first = FileText(DeriveLines("Tool", all, kMinFixedBytes));
     do {
         std::vector<MaskedCode> samples;
         for (const std::size_t i : order) samples.push_back(all[i]);
-        ASSERT_EQ(FileText(DeriveLines("Tool", samples, kDefaultMinFixed)), first);
+        ASSERT_EQ(FileText(DeriveLines("Tool", samples, kMinFixedBytes)), first);
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -119,7 +119,7 @@ TEST(DeriveLinesTest, EveryLineMatchesEachOfItsSamples) {
     const std::vector<std::string> hex = {kFrameA1, kFrameA2, kFrameA3, kUnpackB1, kUnpackB2};
     std::vector<MaskedCode> samples;
     for (const std::string& h : hex) samples.push_back(Masked(h));
-    for (const DerivedLine& line : DeriveLines("Tool", samples, kDefaultMinFixed)) {
+    for (const DerivedLine& line : DeriveLines("Tool", samples, kMinFixedBytes)) {
         std::string text = SignatureFileLine(line);
         text.resize(text.size() - 2);
         const std::optional<SignatureLine> parsed = ParseSignatureLine(text);
@@ -198,7 +198,7 @@ TEST(DeriveLinesTest, FillAndTheNextFunctionWhereverAlignmentPutsThem) {
             sample.code_length = bytes.size();
             masked.push_back(MaskOperands(sample, c.rules));
         }
-        EXPECT_EQ(FileText(DeriveLines("Tool", masked, kDefaultMinFixed)), c.lines) << c.what;
+        EXPECT_EQ(FileText(DeriveLines("Tool", masked, kMinFixedBytes)), c.lines) << c.what;
     }
 }
 

@@ -200,7 +200,7 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
          1,
          "",
          "vexa-sigmake: --machine ARM64: left out 2 samples of other machines\n"
-         "vexa-sigmake: no line is left\n"},
+         "vexa-sigmake: no samples: no PE image of machine ARM64 among the files given\n"},
     };
     vexa_test::ExpectToolCases(cases, dir.path);
 }
@@ -301,25 +301,28 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     dir.Write("long.sig", "#\r\n" + std::string(300, 'L') + ", " + kLine + " ??\r\n");
     dir.Write("same.sig", std::string("Same, ") + kLine + "\r\n");
     const std::vector<vexa_test::ToolCase> cases = {
+        // Where the x86 line names the ARM and RISC-V samples too, their
+        // lines join it, and its name says all three machines: no name
+        // states a machine that its own samples contradict.
         {{"N", "a.exe", "b.exe", "a.arm", "b.arm", "a.rv", "b.rv"},
          0,
-         std::string("N - x86, ") + kLine + "\r\n",
+         std::string("N - x86, ARM or RISC-V 64-bit, ") + kLine + "\r\n",
          std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
-                     "vexa-sigmake: N - x86: ") +
+                     "vexa-sigmake: N - x86, ARM or RISC-V 64-bit: ") +
              kCounts +
              "\n"
              "vexa-sigmake: machine 1C0h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: ARM: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out the line \"N - ARM\" of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as "
-             "operands, 4 "
-             "by "
-             "disagreement: \"N - x86\" matches wherever it does and scores at least as much\n"
+             "vexa-sigmake: the line \"N - ARM\" of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as "
+             "operands, "
+             "4 by disagreement joins \"N - x86, ARM or RISC-V 64-bit\", which matches wherever it does and "
+             "scores at least as much\n"
              "vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: RISC-V 64-bit: 2 samples (bytes only), 1 cluster\n"
-             "vexa-sigmake: left out the line \"N - RISC-V 64-bit\" of 2 samples, 31 tokens, 23 fixed, 0 "
-             "wildcarded as operands, 8 "
-             "by "
-             "disagreement: its bytes are those of \"N - x86\"\n"},
+             "vexa-sigmake: the line \"N - RISC-V 64-bit\" of 2 samples, 31 tokens, 23 fixed, 0 wildcarded "
+             "as "
+             "operands, 8 by disagreement joins \"N - x86, ARM or RISC-V 64-bit\", which matches wherever it "
+             "does and scores at least as much\n"},
         // A line of the signature file that scores more wherever the new
         // one matches leaves it out; one that scores the same does not,
         // since the new lines go before the file's.
@@ -371,7 +374,7 @@ TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
     const std::string line = std::string("N, ") + kLine + "\r\n";
     const std::string failures =
         "vexa-sigmake: set/locked: the folder cannot be read\n"
-        "vexa-sigmake: set/shut.exe: * Error: unable to open file!\n";
+        "vexa-sigmake: set/shut.exe: * Error: unable to open file! (Permission denied)\n";
     const vexa_test::ToolRun run = RunTool({"N", "set"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, line);
@@ -384,11 +387,31 @@ TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
               failures + "vexa-sigmake: --strict: 2 samples could not be read, no line is made\n");
     const vexa_test::ToolRun against =
         RunTool({"N", "set/a.exe", "set/open/b.exe", "--against", "set"}, dir.path);
-    EXPECT_EQ(against.status, 1);
+    EXPECT_EQ(against.status, 2);
     EXPECT_EQ(against.out, "");
     EXPECT_EQ(against.err, "vexa-sigmake: --against set/locked: the folder cannot be read\n");
     chmod(dir.At("set/locked").c_str(), 0755);
 }
 #endif
+
+// Samples of two machines whose lines are byte for byte the same (a jump
+// and its fill, as Go's 32- and 64-bit programs have): one line, named for
+// both machines, and --members lists every sample of it.
+TEST(SigmakeBulkTest, IdenticalLinesOfTwoMachinesNameBoth) {
+    TempDir dir;
+    const char* stub =
+        "E9 10 20 00 00 CC CC CC CC CC CC CC CC CC CC CC 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "00 00 00 00";
+    dir.Write("x86.exe", vexa_test::EntryCodeImage(0x14C, stub, false));
+    dir.Write("x64.exe", vexa_test::EntryCodeImage(0x8664, stub, false));
+    const vexa_test::ToolRun run =
+        RunTool({"--members", "members.txt", "Stub", "x86.exe", "x64.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.find("Stub - x86 or x86-64, E9 "), 0u) << run.out;
+    EXPECT_EQ(run.out.find("\r\n"), run.out.size() - 2) << run.out;
+    std::ifstream members(dir.At("members.txt"), std::ios::binary);
+    const std::string listed((std::istreambuf_iterator<char>(members)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(listed, "Stub - x86 or x86-64\tx64.exe\nStub - x86 or x86-64\tx86.exe\n");
+}
 
 }  // namespace

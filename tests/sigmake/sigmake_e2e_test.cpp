@@ -251,43 +251,51 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
         int status;
         const char* err;
     } cases[] = {
-        {{}, 2, "vexa-sigmake: no NAME for the lines\n"},
-        {{"Name"}, 2, "vexa-sigmake: no sample FILE or DIR\n"},
-        {{"--bogus", "N", "a.exe"}, 2, "vexa-sigmake: no such option: \"--bogus\"\n"},
+        {{}, 2, "vexa-sigmake: no NAME for the lines; see vexa-sigmake --help\n"},
+        {{"Name"}, 2, "vexa-sigmake: no sample FILE or DIR; see vexa-sigmake --help\n"},
+        {{"--bogus", "N", "a.exe"}, 2, "vexa-sigmake: unknown option \"--bogus\"; see vexa-sigmake --help\n"},
         {{"--min-fixed", "x", "N", "a.exe"},
          2,
-         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"x\"\n"},
+         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"x\"; see vexa-sigmake --help\n"},
         {{"--min-fixed", "33", "N", "a.exe"},
          2,
-         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"33\"\n"},
-        {{"N", "a.exe", "--min-fixed"}, 2, "vexa-sigmake: --min-fixed needs a value\n"},
+         "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"33\"; see vexa-sigmake "
+         "--help\n"},
+        {{"N", "a.exe", "--min-fixed"},
+         2,
+         "vexa-sigmake: --min-fixed needs a value; see vexa-sigmake --help\n"},
         {{"--machine", "z80", "N", "a.exe"},
          2,
          "vexa-sigmake: --machine takes one of x86, x64, arm64, arm, thumb, armnt, ia64, ebc, riscv32, "
-         "riscv64, riscv128, loongarch32, loongarch64 or a machine number such as 1C4h, not \"z80\"\n"},
+         "riscv64, riscv128, loongarch32, loongarch64 or a machine number such as 1C4h, not \"z80\"; see "
+         "vexa-sigmake --help\n"},
         {{"--machine", "x86", "--machine", "x64", "N", "a.exe"},
          2,
-         "vexa-sigmake: --machine is given twice\n"},
-        {{"--members", "", "N", "a.exe"}, 2, "vexa-sigmake: --members needs a file name\n"},
-        {{"N", "a.exe", "--against"}, 2, "vexa-sigmake: --against needs at least one FILE or DIR\n"},
-        {{"A, B", "a.exe"}, 1, "vexa-sigmake: cannot use the name \"A, B\": a comma would end the name\n"},
+         "vexa-sigmake: --machine is given twice; see vexa-sigmake --help\n"},
+        {{"--members", "", "N", "a.exe"},
+         2,
+         "vexa-sigmake: --members needs a file name; see vexa-sigmake --help\n"},
+        {{"N", "a.exe", "--against"},
+         2,
+         "vexa-sigmake: --against needs at least one FILE or DIR; see vexa-sigmake --help\n"},
+        {{"A, B", "a.exe"}, 2, "vexa-sigmake: cannot use the name \"A, B\": a comma would end the name\n"},
         {{"A\rB", "a.exe"},
-         1,
+         2,
          "vexa-sigmake: cannot use the name \"A\\x0DB\": a line end would end the line\n"},
         {{"A\x1A", "a.exe"},
-         1,
+         2,
          "vexa-sigmake: cannot use the name \"A\\x1A\": a 1Ah byte would end the file\n"},
         {{"N", "missing.exe"},
          1,
          "vexa-sigmake: missing.exe: * Error: File not found!\n"
          "vexa-sigmake: left out 1 sample that could not be read\n"
-         "vexa-sigmake: no line is left\n"},
+         "vexa-sigmake: no samples: no PE image among the files given\n"},
         {{"N", "text.exe", "empty.exe"},
          1,
          "vexa-sigmake: empty.exe: * Error: file too short to be a valid PE!\n"
          "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"
          "vexa-sigmake: left out 2 samples that could not be read\n"
-         "vexa-sigmake: no line is left\n"},
+         "vexa-sigmake: no samples: no PE image among the files given\n"},
         {{"N", "stub.exe"},
          1,
          "vexa-sigmake: 1 sample (x86), 1 cluster\n"
@@ -295,29 +303,24 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
          "disagreement: fewer than 8 fixed bytes would claim unrelated files\n"
          "vexa-sigmake: no line is left\n"},
         {{"N", "a.exe", "--against", "nowhere"},
-         1,
+         2,
          "vexa-sigmake: --against nowhere: no such file or folder\n"},
+        // A file the run needs that cannot be read: the system's reason.
         {{"--signatures", "none.sig", "N", "a.exe"},
-         1,
-         "vexa-sigmake: --signatures none.sig: no such file\n"},
-        {{"--signatures", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --signatures folder: is a directory\n"},
-        {{"--members", "folder", "N", "a.exe"}, 1, "vexa-sigmake: --members folder: is a directory\n"},
-        {{"--from-list", "none.txt", "N"}, 1, "vexa-sigmake: --from-list none.txt: no such file\n"},
-        {{"--from-list", "folder", "N"}, 1, "vexa-sigmake: --from-list folder: is a directory\n"},
+         2,
+         "vexa-sigmake: --signatures none.sig: No such file or directory\n"},
+        {{"--signatures", "folder", "N", "a.exe"}, 2, "vexa-sigmake: --signatures folder: Is a directory\n"},
+        {{"--members", "folder", "N", "a.exe"}, 2, "vexa-sigmake: --members folder: Is a directory\n"},
+        {{"--from-list", "none.txt", "N"},
+         2,
+         "vexa-sigmake: --from-list none.txt: No such file or directory\n"},
+        {{"--from-list", "folder", "N"}, 2, "vexa-sigmake: --from-list folder: Is a directory\n"},
     };
     for (const auto& c : cases) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path);
         const std::string shown = vexa_test::ShownArgs(c.args);
         EXPECT_EQ(run.status, c.status) << shown;
-        if (c.status == 2) {
-            // The message, then the usage text.
-            const std::string said = c.err;
-            EXPECT_EQ(run.err.substr(0, said.size()), said) << shown;
-            EXPECT_EQ(run.err.compare(said.size(), 31, "usage: vexa-sigmake [OPTION...]"), 0)
-                << shown << run.err;
-        } else {
-            EXPECT_EQ(run.err, c.err) << shown;
-        }
+        EXPECT_EQ(run.err, vexa_test::SystemText(c.err)) << shown;
         EXPECT_EQ(run.out, "") << shown;
     }
 }

@@ -21,4 +21,16 @@ void ExpectToolCases(const std::vector<ToolCase>& cases, const std::string& cwd)
     }
 }
 
+std::string SystemText(const std::string& posix_text) {
+#ifdef _WIN32
+    std::string text = posix_text;
+    const std::string posix = "No such file or directory";
+    for (std::size_t at = text.find(posix); at != std::string::npos; at = text.find(posix, at))
+        text.replace(at, posix.size(), "The system cannot find the file specified");
+    return text;
+#else
+    return posix_text;
+#endif
+}
+
 }  // namespace vexa_test

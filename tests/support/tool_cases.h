@@ -10,6 +10,10 @@ namespace vexa_test {
 // The arguments as "[a][b]...", which names a run in a failure.
 std::string ShownArgs(const std::vector<std::string>& args);
 
+// A message as this platform's system words it: the POSIX reasons that a
+// test expects become Windows' own on Windows.
+std::string SystemText(const std::string& posix_text);
+
 struct ToolCase {
     std::vector<std::string> args;
     int status;

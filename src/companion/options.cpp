@@ -1,0 +1,78 @@
+#include "companion/options.h"
+
+#include <cstring>
+
+#include "companion/shown_text.h"
+
+namespace vexa {
+namespace {
+
+int FindOption(const OptionSpec* specs, std::size_t spec_count, std::string_view name) {
+    for (std::size_t k = 0; k < spec_count; ++k) {
+        if (name == specs[k].name || (specs[k].alias != nullptr && name == specs[k].alias))
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec* specs, std::size_t spec_count,
+                      std::vector<CommandItem>& items, std::string& error) {
+    items.clear();
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            items.push_back(CommandItem{-1, arg});
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        // "--name=value": only long options take their value so.
+        const std::size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, equals);
+        const int option = FindOption(specs, spec_count, name);
+        if (option < 0) {
+            error = "unknown option " + QuotedText(name);
+            return false;
+        }
+        const OptionSpec& spec = specs[option];
+        CommandItem item{option, {}};
+        if (equals != std::string::npos) {
+            if (!spec.takes_value) {
+                error = std::string(spec.name) + " takes no value";
+                return false;
+            }
+            item.value = arg.substr(equals + 1);
+        } else if (spec.takes_value) {
+            if (i + 1 >= args.size()) {
+                error = std::string(spec.name) + " needs a value";
+                return false;
+            }
+            item.value = args[++i];
+        }
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+bool ParseWholeNumber(std::string_view text, std::uint64_t least, std::uint64_t most, std::uint64_t& value) {
+    if (text.empty() || text.size() > 19) return false;
+    std::uint64_t number = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        number = number * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    if (number < least || number > most) return false;
+    value = number;
+    return true;
+}
+
+std::string UsageErrorLine(std::string_view program, std::string_view error) {
+    return std::string(program) + ": " + std::string(error) + "; see " + std::string(program) + " --help\n";
+}
+
+}  // namespace vexa

@@ -1,0 +1,55 @@
+// Files as the companion programs read them: a named file or standard
+// input read whole, and the walk of the paths named on a command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/tool_io.h"
+
+namespace vexa {
+
+// The whole of the file `name`, or of standard input for "-". False with
+// the system's reason.
+[[nodiscard]] bool ReadNamedInput(const std::string& name, std::string& text, std::string& reason);
+
+// What the walk meets.
+enum class WalkEventKind {
+    File,            // a regular file, to be examined (`follow`: through a final link)
+    NotFound,        // a path named, or a link followed, that leads nowhere
+    FileUnreadable,  // a file whose kind cannot be told
+    FolderUnreadable,
+    Skipped,      // not a regular file, nor a folder to walk into: `note` says what
+    FolderStart,  // a folder is about to be listed, which may take a while
+};
+
+struct WalkEvent {
+    WalkEventKind kind = WalkEventKind::File;
+    const std::string* path = nullptr;
+    bool follow = false;
+    bool named = false;  // the path was named itself, not found in a folder
+    std::string reason;  // the system's reason for a failure
+    const char* note = "";
+};
+
+struct WalkRules {
+    // Links found in folders are followed, to files and to folders; a
+    // folder reached again through a link is walked once.
+    bool follow_links = false;
+    // Without that: a link to a file is taken as the file, other links are
+    // skipped. For the maker, whose samples often are links.
+    bool take_file_links = false;
+};
+
+// Called for each event in walk order; false ends the walk.
+using WalkVisitor = bool (*)(void* context, const WalkEvent& event);
+
+// Walks each path in sorted order and each folder's entries in sorted
+// order, depth first; a path named is followed when it is a link, as a
+// user who names a link means its target. Paths found in folders have "/"
+// between their parts on every platform. False when the visitor ended it.
+bool WalkPaths(const std::vector<std::string>& paths, const WalkRules& rules, WalkVisitor visitor,
+               void* context);
+
+}  // namespace vexa

@@ -1,0 +1,201 @@
+// The companion programs' checked streams, written and whole-read files and
+// threads on POSIX systems.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <cstring>
+
+#include "platform/tool_io.h"
+
+namespace vexa {
+namespace {
+
+// Standard output was closed when the process began: PrepareToolStreams
+// put /dev/null in its place, which must not swallow the output unseen.
+bool g_output_was_closed = false;
+
+// strerror_r comes in two shapes; both are taken here.
+[[maybe_unused]] const char* PickReason(int result, const char* buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* PickReason(const char* result, const char* /*buffer*/) { return result; }
+
+WriteOutcome WriteAll(int fd, const char* data, std::size_t size, std::string& reason) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EPIPE) return WriteOutcome::PipeClosed;
+        if (written <= 0) {
+            reason = ReasonOfErrorNumber(written < 0 ? errno : EIO);
+            return WriteOutcome::Failed;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return WriteOutcome::Written;
+}
+
+struct ThreadStart {
+    void (*work)(void*);
+    void* argument;
+};
+
+void* RunThread(void* start) {
+    const ThreadStart what = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    what.work(what.argument);
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ReasonOfErrorNumber(int error) {
+    char buffer[256] = {};
+    return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+void PrepareToolStreams() {
+    g_output_was_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+    PrepareOutput();
+}
+
+WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std::string& reason) {
+    if (g_output_was_closed) {
+        reason = ReasonOfErrorNumber(EBADF);
+        return WriteOutcome::Failed;
+    }
+    return WriteAll(STDOUT_FILENO, data, size, reason);
+}
+
+WriteOutcome CloseStandardOutput(std::string& reason) {
+    if (g_output_was_closed) return WriteOutcome::Written;  // said at the first write
+    // A file on a disk reports a lost write at fsync or close at the
+    // latest; a pipe or terminal has nothing to flush (EINVAL).
+    if (fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
+        reason = ReasonOfErrorNumber(errno);
+        return WriteOutcome::Failed;
+    }
+    if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
+        reason = ReasonOfErrorNumber(errno);
+        return WriteOutcome::Failed;
+    }
+    return WriteOutcome::Written;
+}
+
+bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = ReasonOfErrorNumber(errno);
+        return false;
+    }
+    file.handle = fd;
+    file.open = true;
+    return true;
+}
+
+bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::string& reason) {
+    if (!file.open) {
+        reason = ReasonOfErrorNumber(EBADF);
+        return false;
+    }
+    if (WriteAll(static_cast<int>(file.handle), data, size, reason) == WriteOutcome::Written) return true;
+    if (reason.empty()) reason = ReasonOfErrorNumber(EPIPE);
+    return false;
+}
+
+bool CloseWrittenFile(PlatformFile& file, std::string& reason) {
+    if (!file.open) return true;
+    const int fd = static_cast<int>(file.handle);
+    file.open = false;
+    file.handle = -1;
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!synced) reason = ReasonOfErrorNumber(errno);
+    if (close(fd) != 0 && errno != EINTR && synced) {
+        reason = ReasonOfErrorNumber(errno);
+        return false;
+    }
+    return synced;
+}
+
+namespace {
+
+bool ReadToEnd(int fd, std::string& text, std::string& reason) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = ReasonOfErrorNumber(errno);
+            return false;
+        }
+        if (got == 0) return true;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason) {
+    text.clear();
+    // A FIFO blocks here until its writer opens it, as a reader of one
+    // expects; a device or socket is not read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = ReasonOfErrorNumber(errno);
+        return false;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        reason = ReasonOfErrorNumber(errno);
+        close(fd);
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        reason = ReasonOfErrorNumber(EISDIR);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+        reason = "Not a regular file";
+        close(fd);
+        return false;
+    }
+    const bool read_all = ReadToEnd(fd, text, reason);
+    close(fd);
+    return read_all;
+}
+
+bool ReadStandardInput(std::string& text, std::string& reason) {
+    text.clear();
+    return ReadToEnd(STDIN_FILENO, text, reason);
+}
+
+bool StartThread(void (*work)(void*), void* argument, PlatformThread& thread, std::string& reason) {
+    thread = PlatformThread{};
+    if (ThreadStartFails()) {
+        reason = ReasonOfErrorNumber(EAGAIN);
+        return false;
+    }
+    auto* start = new ThreadStart{work, argument};
+    pthread_t id;
+    const int result = pthread_create(&id, nullptr, RunThread, start);
+    if (result != 0) {
+        delete start;
+        reason = ReasonOfErrorNumber(result);
+        return false;
+    }
+    thread.handle = static_cast<std::intptr_t>(id);
+    thread.started = true;
+    return true;
+}
+
+void JoinThread(PlatformThread& thread) {
+    if (!thread.started) return;
+    pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+    thread.started = false;
+}
+
+}  // namespace vexa

@@ -1,0 +1,64 @@
+// What the companion programs need of the platform besides the report's own
+// tasks: standard streams whose every write is checked, files written and
+// read whole, and threads that may fail to start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vexa {
+
+// Makes the standard streams safe as PrepareOutput does, and carry the
+// bytes as they are (on Windows no LF becomes CR LF, and standard input is
+// read whole, CR LF and 1Ah bytes included). A standard output that was
+// closed when the process began is remembered: every write to it fails.
+void PrepareToolStreams();
+
+// How a checked write ended. A reader that went away (a closed pipe) is
+// told apart from every other failure, which has the system's reason.
+enum class WriteOutcome { Written, PipeClosed, Failed };
+
+// Writes all bytes to standard output.
+[[nodiscard]] WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size,
+                                                      std::string& reason);
+
+// Hands standard output on for good: the last chance the system has to
+// report that bytes written earlier were lost.
+[[nodiscard]] WriteOutcome CloseStandardOutput(std::string& reason);
+
+// A file the program writes: created, or emptied when it is there.
+[[nodiscard]] bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason);
+[[nodiscard]] bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::string& reason);
+// Closes the file; false when the system reports that written bytes were lost.
+[[nodiscard]] bool CloseWrittenFile(PlatformFile& file, std::string& reason);
+
+// Reads a whole file by its name, links followed: a regular file, a FIFO
+// or a process substitution alike, read once to its end. A folder is
+// refused with the system's reason.
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason);
+[[nodiscard]] bool ReadStandardInput(std::string& text, std::string& reason);
+
+// A thread running `work(argument)`. Starting one can fail (a process limit,
+// memory); the caller then goes on with the threads it has.
+struct PlatformThread {
+    std::intptr_t handle = 0;
+    bool started = false;
+};
+[[nodiscard]] bool StartThread(void (*work)(void*), void* argument, PlatformThread& thread,
+                               std::string& reason);
+void JoinThread(PlatformThread& thread);
+
+// A seam for tests: from here on, thread start number `failing_start`
+// (1-based) and every one after it fails as the system's would; 0 makes
+// none fail. The platform twins ask ThreadStartFails at every start.
+void FailThreadStartsFrom(std::int64_t failing_start);
+[[nodiscard]] bool ThreadStartFails();
+
+// The system's text for an error number of the C library.
+std::string ReasonOfErrorNumber(int error);
+
+}  // namespace vexa

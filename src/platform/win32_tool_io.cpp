@@ -1,0 +1,197 @@
+// The companion programs' checked streams, written and whole-read files and
+// threads on Windows: the wide-character API with the walk's long paths.
+#include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/tool_io.h"
+#include "platform/win32_text.h"
+
+namespace vexa {
+namespace {
+
+HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+bool IsClosedPipe(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+
+WriteOutcome WriteAll(HANDLE handle, const char* data, std::size_t size, std::string& reason) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        reason = ReasonOf(ERROR_INVALID_HANDLE);
+        return WriteOutcome::Failed;
+    }
+    while (size > 0) {
+        const DWORD part = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(handle, data, part, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            if (IsClosedPipe(error)) return WriteOutcome::PipeClosed;
+            reason = ReasonOf(error);
+            return WriteOutcome::Failed;
+        }
+        if (written == 0) {
+            reason = ReasonOf(ERROR_WRITE_FAULT);
+            return WriteOutcome::Failed;
+        }
+        data += written;
+        size -= written;
+    }
+    return WriteOutcome::Written;
+}
+
+bool ReadToEnd(HANDLE handle, std::string& text, std::string& reason) {
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return true;  // the writer is done
+            reason = ReasonOf(error);
+            return false;
+        }
+        if (got == 0) return true;
+        text.append(buffer, got);
+    }
+}
+
+struct ThreadStart {
+    void (*work)(void*);
+    void* argument;
+};
+
+unsigned __stdcall RunThread(void* start) {
+    const ThreadStart what = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    what.work(what.argument);
+    return 0;
+}
+
+}  // namespace
+
+std::string ReasonOfErrorNumber(int error) {
+    char buffer[256] = {};
+    if (strerror_s(buffer, sizeof buffer, error) != 0) return "Unknown error";
+    return buffer;
+}
+
+void PrepareToolStreams() {
+    PrepareOutput();
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
+WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std::string& reason) {
+    return WriteAll(OutputHandle(), data, size, reason);
+}
+
+WriteOutcome CloseStandardOutput(std::string& reason) {
+    const HANDLE out = OutputHandle();
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return WriteOutcome::Written;  // said at a write
+    // Only a file on a disk holds bytes back; flushing a pipe would wait
+    // for its reader.
+    if (GetFileType(out) == FILE_TYPE_DISK && !FlushFileBuffers(out)) {
+        reason = ReasonOf(GetLastError());
+        return WriteOutcome::Failed;
+    }
+    return WriteOutcome::Written;
+}
+
+bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {
+    const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = ReasonOf(GetLastError());
+        return false;
+    }
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    file.open = true;
+    return true;
+}
+
+bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::string& reason) {
+    const HANDLE handle = file.open ? reinterpret_cast<HANDLE>(file.handle) : INVALID_HANDLE_VALUE;
+    if (WriteAll(handle, data, size, reason) == WriteOutcome::Written) return true;
+    if (reason.empty()) reason = ReasonOf(ERROR_BROKEN_PIPE);
+    return false;
+}
+
+bool CloseWrittenFile(PlatformFile& file, std::string& reason) {
+    if (!file.open) return true;
+    const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
+    file.open = false;
+    file.handle = -1;
+    const bool flushed = GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle);
+    if (!flushed) reason = ReasonOf(GetLastError());
+    if (!CloseHandle(handle) && flushed) {
+        reason = ReasonOf(GetLastError());
+        return false;
+    }
+    return flushed;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason) {
+    text.clear();
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "Is a directory";
+        return false;
+    }
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = ReasonOf(GetLastError());
+        return false;
+    }
+    // A file or a pipe is read to its end; a console or device is not.
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        CloseHandle(handle);
+        reason = "Not a regular file";
+        return false;
+    }
+    const bool read_all = ReadToEnd(handle, text, reason);
+    CloseHandle(handle);
+    return read_all;
+}
+
+bool ReadStandardInput(std::string& text, std::string& reason) {
+    text.clear();
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) return true;  // no input at all: nothing to read
+    return ReadToEnd(in, text, reason);
+}
+
+bool StartThread(void (*work)(void*), void* argument, PlatformThread& thread, std::string& reason) {
+    thread = PlatformThread{};
+    if (ThreadStartFails()) {
+        reason = ReasonOf(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    auto* start = new ThreadStart{work, argument};
+    const std::uintptr_t handle = _beginthreadex(nullptr, 0, RunThread, start, 0, nullptr);
+    if (handle == 0) {
+        delete start;
+        reason = ReasonOfErrorNumber(errno);
+        return false;
+    }
+    thread.handle = static_cast<std::intptr_t>(handle);
+    thread.started = true;
+    return true;
+}
+
+void JoinThread(PlatformThread& thread) {
+    if (!thread.started) return;
+    const HANDLE handle = reinterpret_cast<HANDLE>(thread.handle);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+    thread.started = false;
+}
+
+}  // namespace vexa

@@ -1,0 +1,337 @@
+// The run of vexa-sigmake: every file it needs read first, then the
+// samples, the lines made and chosen, and what became of them told.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "companion/exit_status.h"
+#include "companion/machines.h"
+#include "companion/shown_text.h"
+#include "companion/tool_files.h"
+#include "companion/tool_signatures.h"
+#include "output/format.h"
+#include "sigmake/choose.h"
+#include "sigmake/front.h"
+
+namespace vexa {
+namespace {
+
+// A file to compare the lines with, and its code.
+struct AgainstFile {
+    std::string path;
+    CodeDump code{};
+};
+
+struct AgainstSet {
+    std::vector<AgainstFile> files;  // read as PE images, sorted by path
+    std::size_t not_pe = 0;          // files that are no PE images
+};
+
+// Reads the files and folders named after --against, each file's code
+// only. False, with a message said, when one of them cannot be read.
+bool ReadAgainst(const ToolOutput& out, const std::vector<std::string>& names, AgainstSet& set) {
+    std::vector<std::string> unreadable;
+    std::vector<SamplePath> paths = ExpandSamplePaths(names, {}, unreadable);
+    if (!unreadable.empty()) {
+        Say(out, "--against " + ShownText(unreadable.front()) + ": the folder cannot be read");
+        return false;
+    }
+    for (const SamplePath& path : paths) {
+        Sample sample;
+        std::string failure;
+        SampleFailure kind = SampleFailure::None;
+        if (ReadSample(path.path, sample, failure, kind)) {
+            set.files.push_back(AgainstFile{path.path, sample.code});
+        } else if (kind == SampleFailure::NotPeImage) {
+            ++set.not_pe;
+        } else if (kind == SampleFailure::NotFound && !path.in_folder) {
+            Say(out, "--against " + ShownText(path.path) + ": no such file or folder");
+            return false;
+        } else {
+            Say(out, "--against " + ShownText(path.path) + ": " + failure);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The samples, read. False when --strict stops the run.
+bool ReadSamples(const ToolOutput& out, const MakerOptions& options, const std::vector<std::string>& listed,
+                 std::vector<ReadSampleRecord>& records) {
+    std::vector<std::string> unreadable_folders;
+    const std::vector<SamplePath> paths = ExpandSamplePaths(options.samples, listed, unreadable_folders);
+    std::size_t failed = unreadable_folders.size(), not_pe = 0, other_machines = 0;
+    for (const std::string& folder : unreadable_folders)
+        Say(out, ShownText(folder) + ": the folder cannot be read");
+    for (const SamplePath& path : paths) {
+        ReadSampleRecord record{path.path, {}};
+        std::string failure;
+        SampleFailure kind = SampleFailure::None;
+        if (!ReadSample(path.path, record.sample, failure, kind)) {
+            if (path.in_folder && kind == SampleFailure::NotPeImage) {
+                ++not_pe;
+            } else {
+                Say(out, ShownText(path.path) + ": " + failure);
+                ++failed;
+            }
+            continue;
+        }
+        if (options.has_machine && record.sample.machine != options.machine) {
+            ++other_machines;
+            continue;
+        }
+        records.push_back(std::move(record));
+    }
+    if (not_pe > 0) {
+        Say(out, "folders: skipped " +
+                     Plural(not_pe, "file that is not a PE image", "files that are not PE images"));
+    }
+    if (failed > 0 && options.strict) {
+        Say(out, "--strict: " + Plural(failed, "sample", "samples") + " could not be read, no line is made");
+        return false;
+    }
+    if (failed > 0) Say(out, "left out " + Plural(failed, "sample", "samples") + " that could not be read");
+    if (other_machines > 0) {
+        Say(out, "--machine " + ShownText(options.machine_text) + ": left out " +
+                     Plural(other_machines, "sample", "samples") + " of other machines");
+    }
+    return true;
+}
+
+std::string Counts(const DerivedLine& line, std::size_t samples) {
+    return Plural(samples, "sample", "samples") + ", " + Plural(TokenCount(line.code), "token", "tokens") +
+           ", " + std::to_string(CountOfKind(line.code, TokenKind::Fixed)) + " fixed, " +
+           std::to_string(CountOfKind(line.code, TokenKind::Operand)) + " wildcarded as operands, " +
+           std::to_string(CountOfKind(line.code, TokenKind::Disagree)) + " by disagreement";
+}
+
+// A name read from the signature file, as a message shows it.
+std::string FileLineName(const std::string& name) {
+    if (name.size() <= kShownNameBytes) return QuotedText(name);
+    return QuotedText(name.substr(0, kShownNameBytes)) + "...";
+}
+
+std::string UselessReason(const UselessLine& line, const std::string& signatures) {
+    if (line.by_existing) {
+        return "line " + std::to_string(line.by_number) + " of " + ShownText(signatures) + " (" +
+               FileLineName(line.by_name) + ") matches wherever it does and scores more";
+    }
+    if (line.same_bytes) return "its bytes are those of " + QuotedText(line.by_name);
+    return QuotedText(line.by_name) + " matches wherever it does and scores at least as much";
+}
+
+// The summary of each machine's clusters, and the printed lines on
+// standard output. Gives the number of lines printed.
+std::size_t PrintLines(ToolOutput& out, const MakerOptions& options,
+                       const std::vector<ReadSampleRecord>& records, const MadeLines& made) {
+    const bool several = made.groups.size() > 1;
+    for (const MachineGroup& group : made.groups) {
+        const DecodeMode mode = DecodeModeOf(group.machine);
+        if (mode == DecodeMode::BytesOnly) {
+            Say(out, "machine " + HexText(group.machine, 0) + "h" +
+                         " is not decoded: lines keep the bytes on which the samples agree");
+        }
+        for (const std::size_t r : group.no_code)
+            Say(out, ShownText(records[r].path) + ": no code at the entry point, left out");
+        Say(out, std::string(several ? LineMachineName(group.machine) + ": " : "") +
+                     Plural(group.samples, "sample", "samples") + " (" + DecodeModeName(mode) + "), " +
+                     Plural(group.derived.size(), "cluster", "clusters"));
+        for (std::size_t k = 0; k < group.derived.size(); ++k) {
+            const DerivedLine& line = group.derived[k];
+            const std::string counts = Counts(line, line.members.size());
+            if (!line.kept) {
+                Say(out, "left out a line of " + counts + ": fewer than " +
+                             std::to_string(options.min_fixed) + " fixed bytes would claim unrelated files");
+            } else if (group.useless_index[k] != static_cast<std::size_t>(-1)) {
+                Say(out, "left out the line " + QuotedText(line.name) + " of " + counts + ": " +
+                             UselessReason(made.useless[group.useless_index[k]], options.signatures));
+            } else if (group.joined_index[k] != static_cast<std::size_t>(-1)) {
+                Say(out, "the line " + QuotedText(line.name) + " of " + counts + " joins " +
+                             QuotedText(made.printed[group.joined_index[k]].derived.name) +
+                             ", which matches wherever it does and scores at least as much");
+            } else if (group.printed_index[k] != static_cast<std::size_t>(-1)) {
+                const MadeLine& printed = made.printed[group.printed_index[k]];
+                Say(out, ShownText(printed.derived.name) + ": " + counts +
+                             (line.members.size() == 1
+                                  ? "; from a single sample: nothing shows which bytes other builds change"
+                                  : ""));
+            }
+        }
+    }
+    for (const MadeLine& line : made.printed) WriteOut(out, SignatureFileLine(line.derived));
+    FlushOut(out);
+    return made.printed.size();
+}
+
+std::string MembersText(const std::vector<ReadSampleRecord>& records, const MadeLines& made) {
+    std::string text;
+    for (const MadeLine& line : made.printed) {
+        for (const std::size_t r : line.samples) {
+            text += ShownText(line.derived.name) + "\t" + ShownText(records[r].path) + "\n";
+        }
+    }
+    return text;
+}
+
+void TellAgainst(const ToolOutput& out, const AgainstSet& set, const MadeLines& made,
+                 const std::vector<FileLineRef>& file_winners, bool with_signatures) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    const FileLineRef no_line;
+    // Per printed line, its files: each file's index, and the number of the
+    // line of the signature file that named it before, or 0.
+    std::vector<std::vector<std::pair<std::uint64_t, std::size_t>>> claims(made.printed.size());
+    std::size_t claimed = 0;
+    for (std::size_t f = 0; f < set.files.size(); ++f) {
+        const FileLineRef& before = f < file_winners.size() ? file_winners[f] : no_line;
+        const std::size_t winner = WinningLine(made.printed, before, set.files[f].code);
+        if (winner == kNone) continue;
+        claims[winner].emplace_back(before.number, f);
+        ++claimed;
+    }
+    Say(out, "against " + Plural(set.files.size() + set.not_pe, "file", "files") + " (" +
+                 std::to_string(set.not_pe) +
+                 (set.not_pe == 1 ? " not read as a PE image): " : " not read as PE images): ") +
+                 std::to_string(claimed) + " claimed");
+    for (std::size_t k = 0; k < made.printed.size(); ++k) {
+        std::vector<std::pair<std::uint64_t, std::size_t>>& files = claims[k];
+        const std::string name = ShownText(made.printed[k].derived.name);
+        if (!with_signatures) {
+            Say(out, name + ": claims " + Plural(files.size(), "file", "files"));
+            for (const auto& file : files) Say(out, "  " + ShownText(set.files[file.second].path));
+            continue;
+        }
+        // Files named before first, by the line that named them, then the
+        // newly named ones; each group in path order.
+        std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+            return a.first != 0 && (b.first == 0 || a.first < b.first);
+        });
+        std::size_t newly = 0;
+        for (const auto& file : files) newly += file.first == 0 ? 1 : 0;
+        Say(out, name + ": claims " + Plural(files.size(), "file", "files") + ": " +
+                     std::to_string(files.size() - newly) + " taken from existing lines, " +
+                     std::to_string(newly) + " newly named");
+        for (std::size_t i = 0; i < files.size();) {
+            std::size_t j = i;
+            while (j < files.size() && files[j].first == files[i].first) ++j;
+            const std::string count = Plural(j - i, "file", "files");
+            if (files[i].first == 0) {
+                Say(out, "  " + count + " newly named:");
+            } else {
+                Say(out, "  " + count + " taken from line " + std::to_string(files[i].first) + " (" +
+                             FileLineName(file_winners[files[i].second].name) + "):");
+            }
+            for (; i < j; ++i) Say(out, "    " + ShownText(set.files[files[i].second].path));
+        }
+    }
+}
+
+// The lists of samples, read whole. False when one cannot be read.
+bool ReadLists(const ToolOutput& out, const MakerOptions& options, std::vector<std::string>& listed) {
+    for (const std::string& list : options.lists) {
+        std::string text, reason;
+        if (!ReadNamedInput(list, text, reason)) {
+            Say(out, "--from-list " + ShownText(list) + ": " + reason);
+            return false;
+        }
+        const std::vector<std::string> paths = ListedPaths(text);
+        listed.insert(listed.end(), paths.begin(), paths.end());
+    }
+    return true;
+}
+
+// The signature file named: there and readable, and what its shape means.
+bool CheckSignatureFile(const ToolOutput& out, const MakerOptions& options) {
+    if (options.signatures.empty()) return true;
+    PathInfo info;
+    std::string reason;
+    if (!InspectPath(options.signatures, true, info, reason)) {
+        Say(out, "--signatures " + ShownText(options.signatures) + ": " + reason);
+        return false;
+    }
+    if (info.kind == EntryKind::Directory) {
+        Say(out, "--signatures " + ShownText(options.signatures) + ": Is a directory");
+        return false;
+    }
+    if (const char* warning = SignatureFileWarning(options.signatures))
+        Say(out, "warning: the signature file " + ShownText(options.signatures) + ": " + warning);
+    return true;
+}
+
+}  // namespace
+
+int RunMaker(const MakerOptions& options, ToolOutput& out) {
+    if (const char* problem = NameProblem(options.name)) {
+        Say(out, "cannot use the name " + QuotedText(options.name) + ": " + problem);
+        return kExitFailed;
+    }
+    // Everything the run reads and writes besides the samples is tried
+    // first, so that a wrong name stops it before any line is printed.
+    std::vector<std::string> listed;
+    if (!ReadLists(out, options, listed) || !CheckSignatureFile(out, options)) return kExitFailed;
+    AgainstSet against;
+    if (!options.against.empty() && !ReadAgainst(out, options.against, against)) return kExitFailed;
+    PlatformFile members;
+    if (!options.members.empty()) {
+        std::string reason;
+        PathInfo info;
+        if (InspectPath(options.members, true, info, reason) && info.kind == EntryKind::Directory) {
+            Say(out, "--members " + ShownText(options.members) + ": Is a directory");
+            return kExitFailed;
+        }
+        if (!CreateFileForWriting(options.members, members, reason)) {
+            Say(out, "--members " + ShownText(options.members) + ": " + reason);
+            return kExitFailed;
+        }
+    }
+
+    std::vector<ReadSampleRecord> records;
+    if (!ReadSamples(out, options, listed, records)) {
+        std::string reason;
+        (void)CloseWrittenFile(members, reason);
+        return kExitIncomplete;
+    }
+    if (records.empty()) {
+        Say(out, options.has_machine ? "no samples: no PE image of machine " +
+                                           ShownText(options.machine_text) + " among the files given"
+                                     : std::string("no samples: no PE image among the files given"));
+        std::string reason;
+        (void)CloseWrittenFile(members, reason);
+        return kExitIncomplete;
+    }
+    MadeLines made = DeriveMachineLines(options.name, records, options.rules, options.min_fixed);
+    SignatureFileVerdict verdict;
+    if (!options.signatures.empty()) {
+        std::vector<SignatureLine> candidates;
+        for (const CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
+        std::vector<CodeDump> codes;
+        for (const AgainstFile& file : against.files) codes.push_back(file.code);
+        std::string failure;
+        if (!ScanSignatureFile(options.signatures, candidates, codes, verdict, failure)) {
+            Say(out, "--signatures " + ShownText(options.signatures) + ": " + failure);
+            std::string reason;
+            (void)CloseWrittenFile(members, reason);
+            return kExitFailed;
+        }
+    }
+    ChooseLines(made, verdict.beats);
+    const std::size_t printed = PrintLines(out, options, records, made);
+    if (members.open) {
+        const std::string text = MembersText(records, made);
+        std::string reason, close_reason;
+        const bool written = WriteFileAll(members, text.data(), text.size(), reason);
+        const bool closed = CloseWrittenFile(members, close_reason);
+        if (!written || !closed) {
+            Say(out, "--members " + ShownText(options.members) + ": " + (written ? close_reason : reason));
+            return FinishOut(out, kExitFailed);
+        }
+    }
+    if (printed == 0) {
+        Say(out, "no line is left");
+        return FinishOut(out, kExitIncomplete);
+    }
+    if (!options.against.empty())
+        TellAgainst(out, against, made, verdict.winners, !options.signatures.empty());
+    return FinishOut(out, kExitDone);
+}
+
+}  // namespace vexa

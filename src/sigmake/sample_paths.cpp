@@ -1,0 +1,73 @@
+// The sample files of a run: named, listed, or found in folders by the
+// companion programs' one walk.
+#include <algorithm>
+
+#include "companion/tool_files.h"
+#include "sigmake/sample.h"
+
+namespace vexa {
+namespace {
+
+struct Found {
+    std::vector<SamplePath>* paths;
+    std::vector<std::string>* unreadable_folders;
+};
+
+bool Visit(void* context, const WalkEvent& event) {
+    Found& found = *static_cast<Found*>(context);
+    switch (event.kind) {
+        case WalkEventKind::File: found.paths->push_back(SamplePath{*event.path, !event.named}); break;
+        // A path named that leads nowhere is still a sample named: reading
+        // it says why it is none.
+        case WalkEventKind::NotFound:
+        case WalkEventKind::FileUnreadable:
+            if (event.named) found.paths->push_back(SamplePath{*event.path, false});
+            break;
+        case WalkEventKind::FolderUnreadable: found.unreadable_folders->push_back(*event.path); break;
+        // Files in folders that are no regular files are no samples.
+        case WalkEventKind::Skipped:
+        case WalkEventKind::FolderStart: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
+                                          const std::vector<std::string>& listed,
+                                          std::vector<std::string>& unreadable_folders) {
+    std::vector<SamplePath> paths;
+    Found found{&paths, &unreadable_folders};
+    // Links in folders are taken when they lead to a file, and never
+    // followed into a folder, which may lead back up.
+    WalkRules rules;
+    rules.take_file_links = true;
+    WalkPaths(named, rules, Visit, &found);
+    for (const std::string& name : listed) paths.push_back(SamplePath{name, false});
+    // Sorted, and each path once: a file named and found in a folder too
+    // counts as named.
+    std::sort(paths.begin(), paths.end(), [](const SamplePath& a, const SamplePath& b) {
+        return a.path != b.path ? a.path < b.path : a.in_folder < b.in_folder;
+    });
+    paths.erase(std::unique(paths.begin(), paths.end(),
+                            [](const SamplePath& a, const SamplePath& b) { return a.path == b.path; }),
+                paths.end());
+    std::sort(unreadable_folders.begin(), unreadable_folders.end());
+    return paths;
+}
+
+std::vector<std::string> ListedPaths(std::string_view text) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) paths.emplace_back(line);
+        start = end + 1;
+    }
+    return paths;
+}
+
+}  // namespace vexa
