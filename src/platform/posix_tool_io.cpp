@@ -57,6 +57,8 @@ std::string ReasonOfErrorNumber(int error) {
     return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
+std::string SlashedPath(const std::string& path) { return path; }
+
 void PrepareToolStreams() {
     g_output_was_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
     PrepareOutput();

@@ -58,6 +58,11 @@ void JoinThread(PlatformThread& thread);
 void FailThreadStartsFrom(std::int64_t failing_start);
 [[nodiscard]] bool ThreadStartFails();
 
+// The path with "/" for every separator, where the system takes "\\" as
+// one too (Windows), so that a name found in a folder reads the same on
+// every platform; elsewhere the path as it is.
+std::string SlashedPath(const std::string& path);
+
 // The system's text for an error number of the C library.
 std::string ReasonOfErrorNumber(int error);
 

@@ -79,6 +79,14 @@ std::string ReasonOfErrorNumber(int error) {
     return buffer;
 }
 
+std::string SlashedPath(const std::string& path) {
+    std::string slashed = path;
+    for (char& ch : slashed) {
+        if (ch == '\\') ch = '/';
+    }
+    return slashed;
+}
+
 void PrepareToolStreams() {
     PrepareOutput();
     _setmode(_fileno(stdin), _O_BINARY);

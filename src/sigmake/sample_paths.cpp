@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "companion/tool_files.h"
+#include "platform/tool_io.h"
 #include "sigmake/sample.h"
 
 namespace vexa {
@@ -16,7 +17,12 @@ struct Found {
 bool Visit(void* context, const WalkEvent& event) {
     Found& found = *static_cast<Found*>(context);
     switch (event.kind) {
-        case WalkEventKind::File: found.paths->push_back(SamplePath{*event.path, !event.named}); break;
+        // Found in a folder, a path is written with "/" on every platform,
+        // so that messages, members and their order are the same bytes.
+        case WalkEventKind::File:
+            found.paths->push_back(
+                SamplePath{event.named ? *event.path : SlashedPath(*event.path), !event.named});
+            break;
         // A path named that leads nowhere is still a sample named: reading
         // it says why it is none.
         case WalkEventKind::NotFound:

@@ -9,8 +9,11 @@
 
 #include "e2e_images.h"
 #include "json_value.h"
+#include "platform/tool_io.h"
 #include "run_tool.h"
+#include "scan/scan_run.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace vexa_test {
 namespace {
@@ -214,4 +217,54 @@ TEST(ScanEndToEndTest, BadUsage) {
 }
 
 }  // namespace
+// Threads that the system will not start mean fewer workers, down to none
+// at all: the same records in the same order and the same status, never an
+// abort. The platform's seam makes the starts fail.
+TEST(ScanEndToEndTest, ThreadsThatCannotStartMeanFewerWorkers) {
+    TempDir dir;
+    WriteTree(dir);
+    fs::create_directories(dir.At("tree/many"));
+    for (int i = 0; i < 40; ++i) dir.Write("tree/many/" + std::to_string(i) + ".exe", ConsoleImage());
+    vexa::ScanOptions options;
+    options.format = vexa::ScanFormat::Json;
+    options.signatures = dir.At("VEXA.SIG");
+    options.jobs = 4;
+    options.quiet = true;
+    options.paths = {dir.At("tree"), dir.At("missing")};
+    std::string expected;
+    int expected_status = -1;
+    // 0: every start succeeds; 1: not even the walk's thread starts; 2: the
+    // walk's thread but no worker; 3: one worker.
+    for (const std::int64_t failing : {0, 1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        vexa::FailThreadStartsFrom(failing);
+        std::string records;
+        vexa::ToolOutput out;
+        out.program = "vexa-scan";
+        out.capture = &records;
+        const int status = vexa::RunScan(options, out);
+        vexa::FailThreadStartsFrom(0);
+        if (failing == 0) {
+            expected = records;
+            expected_status = status;
+            EXPECT_EQ(JsonLines(records).size(), 44u);
+            EXPECT_EQ(status, 1);  // the missing path
+            continue;
+        }
+        EXPECT_EQ(records, expected);
+        EXPECT_EQ(status, expected_status);
+    }
+}
+
+// More jobs than files, or than the most that helps, start no more threads
+// than there are files to examine.
+TEST(ScanEndToEndTest, JobsAreCappedByTheFilesFound) {
+    TempDir dir;
+    WriteTree(dir);
+    const ToolRun run = RunTool({"--quiet", "--jobs", "999999", "tree/console.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "tree/console.exe: Example Compiler 6\n");
+    EXPECT_EQ(run.err, "");
+}
+
 }  // namespace vexa_test

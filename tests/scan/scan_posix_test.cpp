@@ -201,4 +201,72 @@ TEST(ScanPosixTest, FilesThatShrinkAndGrowWhileRead) {
 }
 
 }  // namespace
+// Output that cannot be written is told, with the system's reason, and the
+// run fails: a pipeline must never keep a cut file and believe it whole.
+TEST(ScanPosixTest, OutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    for (int i = 0; i < 50; ++i) dir.Write("t/" + std::to_string(i) + ".exe", ConsoleImage());
+    const struct {
+        std::vector<std::string> args;
+        StdoutKind kind;
+        const char* reason;
+    } cases[] = {
+        {{"--quiet", "--json", "t"}, StdoutKind::DevFull, "No space left on device"},
+        {{"--quiet", "--csv", "t"}, StdoutKind::DevFull, "No space left on device"},
+        {{"--quiet", "t/0.exe"}, StdoutKind::DevFull, "No space left on device"},
+        {{"--quiet", "--json", "t"}, StdoutKind::Closed, "Bad file descriptor"},
+        {{"--quiet", "--jobs", "1", "t"}, StdoutKind::Closed, "Bad file descriptor"},
+        {{"--help"}, StdoutKind::DevFull, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const ToolRun run = RunTool(c.args, dir.path, c.kind);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("vexa-scan: cannot write the output: ") + c.reason + "\n");
+    }
+}
+
+// A signature file that the report cannot read as its author meant gets
+// one warning; one that cannot be read at all is named with its reason.
+TEST(ScanPosixTest, SignatureFilesThatMeanNothingAreTold) {
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    dir.Write("lf.sig", "Console, 55 8B EC\nOther, 33 C0\n");
+    dir.Write("bom.sig", "\xEF\xBB\xBF#made in an editor\r\nConsole, 55 8B EC 6A FF 68\r\n");
+    const ToolRun lf = RunTool({"--signatures", "lf.sig", "console.exe"}, dir.path);
+    EXPECT_EQ(lf.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(lf.err,
+              "vexa-scan: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
+              "ends a line: the whole file is one line, and every name is Unknow!\n");
+    EXPECT_EQ(lf.status, 0);
+    const ToolRun bom = RunTool({"--signatures", "bom.sig", "console.exe"}, dir.path);
+    EXPECT_EQ(bom.out, "console.exe: Console\n");
+    EXPECT_NE(
+        bom.err.find("vexa-scan: warning: the signature file bom.sig: it begins with a UTF-8 byte-order "
+                     "mark (EF BB BF)"),
+        std::string::npos)
+        << bom.err;
+    EXPECT_EQ(bom.err.find('\n'), bom.err.size() - 1) << bom.err;
+    EXPECT_EQ(RunTool({"--quiet", "--signatures", "lf.sig", "console.exe"}, dir.path).err, "");
+}
+
+TEST(ScanPosixTest, UnreadableSignatureFileIsNamedWithItsReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", "Console, 55 8B EC\r\n");
+    chmod(dir.At("VEXA.SIG").c_str(), 0);
+    const ToolRun run = RunTool({"console.exe"}, dir.path);
+    EXPECT_EQ(run.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(
+        run.err,
+        "vexa-scan: cannot read the signature file VEXA.SIG (Permission denied): every name is Unknow!\n");
+    EXPECT_EQ(run.status, 0);
+    const ToolRun named = RunTool({"--signatures", "VEXA.SIG", "console.exe"}, dir.path);
+    EXPECT_EQ(named.err, "vexa-scan: cannot read the signature file VEXA.SIG: Permission denied\n");
+    EXPECT_EQ(named.status, 2);
+}
+
 }  // namespace vexa_test

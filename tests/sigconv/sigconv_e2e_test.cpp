@@ -96,4 +96,41 @@ TEST(SigconvEndToEndTest, ConversionCommandLine) {
     EXPECT_NE(help.out.find("\"#check: allow few-fixed: REASON\""), std::string::npos) << help.out;
 }
 
+// A byte-order mark before line 1 is named as the cause of what follows.
+TEST(SigconvEndToEndTest, CheckNamesAByteOrderMark) {
+    TempDir dir;
+    dir.Write("bom.sig", "\xEF\xBB\xBF#made in Notepad\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
+    const vexa_test::ToolRun run = RunTool({"--check", "bom.sig"}, dir.path);
+    EXPECT_EQ(
+        run.out.find("bom.sig:1: warning: the file begins with a UTF-8 byte-order mark (EF BB BF): line 1 "
+                     "begins with those three bytes"),
+        0u)
+        << run.out;
+}
+
+#ifndef _WIN32
+// Output that cannot be written fails the run with the system's reason.
+TEST(SigconvEndToEndTest, OutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    dir.Write("userdb.txt", "[Packer 1.0]\r\nsignature = 60 E8 00 00 00 00 5D 81\r\nep_only = true\r\n");
+    dir.Write("good.sig", "#fine\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
+    const struct {
+        std::vector<std::string> args;
+        vexa_test::StdoutKind kind;
+        const char* reason;
+    } cases[] = {
+        {{"userdb.txt"}, vexa_test::StdoutKind::DevFull, "No space left on device"},
+        {{"--check", "good.sig"}, vexa_test::StdoutKind::DevFull, "No space left on device"},
+        {{"userdb.txt"}, vexa_test::StdoutKind::Closed, "Bad file descriptor"},
+        {{"--check", "good.sig"}, vexa_test::StdoutKind::Closed, "Bad file descriptor"},
+        {{"--version"}, vexa_test::StdoutKind::Closed, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        const vexa_test::ToolRun run = RunTool(c.args, dir.path, c.kind);
+        EXPECT_EQ(run.status, 2) << c.reason;
+        EXPECT_EQ(run.err, std::string("vexa-sigconv: cannot write the output: ") + c.reason + "\n");
+    }
+}
+#endif
+
 }  // namespace

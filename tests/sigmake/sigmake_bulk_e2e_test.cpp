@@ -414,4 +414,68 @@ TEST(SigmakeBulkTest, IdenticalLinesOfTwoMachinesNameBoth) {
     EXPECT_EQ(listed, "Stub - x86 or x86-64\tx64.exe\nStub - x86 or x86-64\tx86.exe\n");
 }
 
+// A folder without a PE image gives no samples, which the run says as
+// such; a signature file that means nothing to the report is warned of.
+TEST(SigmakeBulkTest, NoSamplesAndSignatureFilesThatMeanNothing) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("empty"));
+    std::filesystem::create_directories(dir.At("texts"));
+    dir.Write("texts/readme.txt", "hello");
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
+    dir.Write("lf.sig", "Old, 33 C0\nOlder, 31 C0\n");
+    dir.Write("bom.sig", "\xEF\xBB\xBF#saved by an editor\r\nOld, 33 C0 C3 90 90 90 90 90\r\n");
+    const std::string counts =
+        std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") +
+        "2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by disagreement\n";
+    const std::vector<vexa_test::ToolCase> cases = {
+        {{"N", "empty"}, 1, "", "vexa-sigmake: no samples: no PE image among the files given\n"},
+        {{"N", "texts"},
+         1,
+         "",
+         "vexa-sigmake: folders: skipped 1 file that is not a PE image\n"
+         "vexa-sigmake: no samples: no PE image among the files given\n"},
+        {{"--signatures", "lf.sig", "N", "a.exe", "b.exe"},
+         0,
+         std::string("N, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
+         "ends a line: the whole file is one line, and every name is Unknow!\n" +
+             counts},
+        {{"--signatures", "bom.sig", "N", "a.exe", "b.exe"},
+         0,
+         std::string("N, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the signature file bom.sig: it begins with a UTF-8 byte-order mark (EF BB "
+         "BF), which is read as the first bytes of line 1: a comment there is no comment, and a name there "
+         "begins with the mark\n" +
+             counts},
+    };
+    vexa_test::ExpectToolCases(cases, dir.path);
+}
+
+#ifndef _WIN32
+// Output that cannot be written fails the run with the system's reason:
+// standard output, and the --members file.
+TEST(SigmakeBulkTest, OutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
+    for (const auto kind : {vexa_test::StdoutKind::DevFull, vexa_test::StdoutKind::Closed}) {
+        const vexa_test::ToolRun run = RunTool({"N", "a.exe", "b.exe"}, dir.path, kind);
+        EXPECT_EQ(run.status, 2);
+        const std::string said = run.err.substr(run.err.rfind("vexa-sigmake: "));
+        EXPECT_EQ(said, kind == vexa_test::StdoutKind::DevFull
+                            ? "vexa-sigmake: cannot write the output: No space left on device\n"
+                            : "vexa-sigmake: cannot write the output: Bad file descriptor\n");
+    }
+    const vexa_test::ToolRun members = RunTool({"--members", "/dev/full", "N", "a.exe", "b.exe"}, dir.path);
+    EXPECT_EQ(members.status, 2);
+    EXPECT_NE(members.err.find("vexa-sigmake: --members /dev/full: No space left on device\n"),
+              std::string::npos)
+        << members.err;
+    const vexa_test::ToolRun help = RunTool({"--help"}, dir.path, vexa_test::StdoutKind::DevFull);
+    EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, "vexa-sigmake: cannot write the output: No space left on device\n");
+}
+#endif
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "run_tool.h"
 
 namespace vexa_test {
@@ -23,10 +24,14 @@ void ExpectToolCases(const std::vector<ToolCase>& cases, const std::string& cwd)
 
 std::string SystemText(const std::string& posix_text) {
 #ifdef _WIN32
+    // The system's own words for a file that is not there.
+    vexa::PathInfo info;
+    std::string missing;
+    (void)vexa::InspectPath("vexa-test-no-such-file", true, info, missing);
     std::string text = posix_text;
     const std::string posix = "No such file or directory";
     for (std::size_t at = text.find(posix); at != std::string::npos; at = text.find(posix, at))
-        text.replace(at, posix.size(), "The system cannot find the file specified");
+        text.replace(at, posix.size(), missing);
     return text;
 #else
     return posix_text;
