@@ -204,8 +204,9 @@ TEST(ScanEndToEndTest, BadUsage) {
     }
     const ToolRun unreadable = RunTool({"--signatures", "no-such.sig", "tree"}, dir.path);
     EXPECT_EQ(unreadable.out, "");
-    EXPECT_EQ(unreadable.err,
-              "vexa-scan: cannot read the signature file no-such.sig: No such file or directory\n");
+    EXPECT_EQ(
+        unreadable.err,
+        SystemText("vexa-scan: cannot read the signature file no-such.sig: No such file or directory\n"));
     EXPECT_EQ(unreadable.status, 2);
     // "--" ends the options: a file may be named like one.
     dir.Write("--json", "MZ");
