@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/options.h"
 #include "json_value.h"
 #include "scan/scan.h"
 #include "scan/scan_run.h"
@@ -110,6 +111,29 @@ void CheckOptions(const std::string& bytes) {
         Require(options.paths.size() <= args.size(), "every path is an argument");
     }
     if (outcome == vexa::OptionsOutcome::Usage) Require(!error.empty(), "bad usage says what is wrong");
+    if (outcome == vexa::OptionsOutcome::Usage) {
+        const std::string line = vexa::UsageErrorLine("vexa-scan", error);
+        Require(line.find('\n') == line.size() - 1, "a usage error is one line");
+    }
+    // The parser itself: every item is an option of the table or an
+    // argument as given, in the command line's order.
+    static constexpr vexa::OptionSpec kSpecs[] = {{"--a", "-a", false}, {"--b", nullptr, true}};
+    std::vector<vexa::CommandItem> items;
+    std::string parse_error;
+    if (vexa::ParseCommandLine(args, kSpecs, 2, items, parse_error)) {
+        Require(items.size() <= args.size(), "no item without an argument");
+        std::size_t next = 0;
+        for (const vexa::CommandItem& item : items) {
+            Require(item.option >= -1 && item.option < 2, "an item is an option of the table or an argument");
+            if (item.option != -1) continue;
+            while (next < args.size() && args[next] != item.value) ++next;
+            Require(next < args.size(), "an argument is one of the command line's, in its order");
+            ++next;
+        }
+    } else {
+        Require(!parse_error.empty() && parse_error.find('\n') == std::string::npos,
+                "a parse error says what is wrong in one line");
+    }
 }
 
 }  // namespace
