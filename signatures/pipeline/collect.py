@@ -11,7 +11,6 @@ from .build import Build, Place, Versions, make_all
 from .common import Progress
 from .pe import machine_of
 from .sources import HERE, SOURCES, Source
-from .toolchains import BUILDERS
 
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
 
@@ -52,7 +51,7 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
                 if place is None:
                     break
             progress.at("%s, %s" % (" ".join(source.what), "this release" if release == HERE else release))
-            built(place, BUILDERS[source.what[0]](source, place, base))
+            built(place, source.builder(source, place, base))
     seen: Set[bytes] = set()
     products: Dict[Tuple[Tuple[str, ...], str], str] = {}
     if shutil.which("npm") is None:
