@@ -91,14 +91,14 @@ def drop_covered(derived: Sequence[Tuple[Group, List[List[str]]]]) -> List[Tuple
     return kept
 
 
-def joint_names(vexa: pathlib.Path, derived: Sequence[Tuple[Group, List[List[str]]]], report: Report) -> None:
+def joint_names(vexa_scan: pathlib.Path, derived: Sequence[Tuple[Group, List[List[str]]]], report: Report) -> None:
     """A line whose code another group of the family shares, on the
     samples the lines are made from, gets the family's joint name."""
     for _ in range(2):
         body = [", ".join(line) for _, lines in derived for line in lines]
         by_name: Dict[str, Tuple[Group, List[str]]] = {line[0]: (grp, line) for grp, lines in derived for line in lines}
         for grp, _ in derived:
-            for got in names(vexa, grp.derive, file_text(body)):
+            for got in names(vexa_scan, grp.derive, file_text(body)):
                 owner = by_name.get(got)
                 if owner is None or owner[0] is grp or accepted(grp, got):
                     continue
@@ -108,7 +108,7 @@ def joint_names(vexa: pathlib.Path, derived: Sequence[Tuple[Group, List[List[str
                     print("%s: a sample of it is named %s" % (grp.name, got), file=sys.stderr)
 
 
-def write_signatures(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], progress: Progress,
+def write_signatures(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], progress: Progress,
                      report: Report, output: pathlib.Path = OUTPUT) -> None:
     progress.start("deriving lines with vexa-sigmake")
     derived = []
@@ -118,7 +118,7 @@ def write_signatures(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence
             derived.append((grp, derive(sigmake, grp, grp.derive, report)))
     derived = drop_covered(derived)
     progress.at("joint names")
-    joint_names(vexa, derived, report)
+    joint_names(vexa_scan, derived, report)
     output.write_bytes(signature_file(derived).encode())
     print("wrote %s" % output)
     report.summary("derived: %d notes of vexa-sigmake on samples it leaves out or cannot decode")

@@ -1,5 +1,7 @@
-"""Names: of npm folders, of a report's last line, of header fields, and
-of the lines in the signature file."""
+"""Names: of npm folders, of files as vexa-scan's records give them, of
+header fields, and of the lines in the signature file."""
+import os
+import pathlib
 import tarfile
 
 import pytest
@@ -7,7 +9,7 @@ import pytest
 from pipeline import npm, pe
 from pipeline.derive import drop_covered, options_of, parse_lines, signature_file, subsumes
 from pipeline.groups import Group
-from pipeline.naming import entry_bytes, final_name
+from pipeline.naming import ARGUMENT_BYTES, UNKNOWN, Verdict, batches, names, scan, verdict_of
 from pipeline.score import signature_by_agreement
 from pipeline.sources import NOT_COVERED
 
@@ -83,20 +85,55 @@ def test_tls_kind(data, kind):
     assert pe.tls_kind(data) == kind
 
 
-def report(code: bytes, entry: str = "1000h") -> bytes:
-    hexed = " ".join("%02X" % b for b in code) + " "
-    return ("Image Base     : 400000h\r\nEntry Point RVA: %s\r\nCode dump      : %s\r\n%s%s\r\n"
-            "Comp/Enc/Pack  : Go - 64-bit program\r\n" % (entry, hexed[:48], " " * 17, hexed[48:])).encode()
+CODE = bytes(range(32))
 
 
-def test_a_report_gives_its_entry_bytes_and_its_last_name():
-    code = bytes(range(32))
-    assert entry_bytes(report(code), 0) == code
-    assert entry_bytes(report(code), 1) is None
-    assert entry_bytes(report(code, "0h"), 0) is None
-    assert entry_bytes(b"no dump\r\n", 0) is None
-    assert final_name(report(code)) == "Go - 64-bit program"
-    assert final_name(b"") == ""
+@pytest.mark.parametrize("record, said", [
+    ({"status": "ok", "entry_rva": 4096, "code_dump": CODE.hex().upper(), "signature": "Go - 64-bit program"},
+     Verdict(True, "Go - 64-bit program", CODE)),
+    ({"status": "ok", "entry_rva": 4096, "code_dump": CODE.hex(), "signature": None}, Verdict(True, UNKNOWN, CODE)),
+    # A name with bytes that JSON does not carry as they are comes in hex.
+    ({"status": "ok", "entry_rva": 4096, "code_dump": CODE.hex(), "signature": "A\\x01B", "signature_hex": "410142"},
+     Verdict(True, "A\x01B", CODE)),
+    # An entry address of 0: vexa dumps what follows the headers, which is no entry code.
+    ({"status": "ok", "entry_rva": 0, "code_dump": CODE.hex(), "signature": None}, Verdict(True, UNKNOWN, None)),
+    ({"status": "* Error: file is not a PE!", "size": 2}, Verdict(False, "* Error: file is not a PE!", None)),
+    ({"status": "* Error: File not found!", "size": None, "reason": "No such file or directory"},
+     Verdict(False, "* Error: File not found!", None)),
+])
+def test_a_vexa_scan_record_gives_the_name_and_the_entry_code(record, said):
+    assert verdict_of(record) == said
+
+
+def test_paths_are_given_in_runs_that_a_command_line_holds():
+    paths = ["/c/%05d" % n for n in range(40000)]
+    runs = batches(paths)
+    assert [p for run in runs for p in run] == paths
+    assert len(runs) > 1 and all(sum(len(p) + 1 for p in run) <= ARGUMENT_BYTES for run in runs)
+    assert batches(["x" * (ARGUMENT_BYTES + 5)]) == [["x" * (ARGUMENT_BYTES + 5)]]  # a long path runs alone
+    assert batches([]) == []
+
+
+VEXA_SCAN = pathlib.Path(__file__).resolve().parents[2] / "build" / "ci" / "vexa-scan"
+
+
+@pytest.mark.skipif(not VEXA_SCAN.exists(), reason="vexa-scan is not built (cmake --build --preset ci)")
+def test_one_vexa_scan_names_every_file_in_the_order_given(tmp_path):
+    from test_label import image as pe_image  # the labeller's images: code at the entry, 55 8B EC
+
+    odd = os.fsdecode(b"\x01 \xff \xc3\xa9.exe")  # a control byte, a byte that is no UTF-8, an accent
+    files = {"b.exe": pe_image(), "a.exe": pe_image(code=b"\x31\xc0\xc3" + b"\x90" * 29), "short.exe": b"MZ",
+             "zero.exe": pe_image()[:0x80 + 24 + 16] + bytes(4) + pe_image()[0x80 + 24 + 20:], odd: pe_image()}
+    for name, data in files.items():
+        (tmp_path / name).write_bytes(data)
+    paths = [tmp_path / n for n in ("b.exe", "short.exe", "a.exe", "zero.exe", "b.exe", "missing.exe", odd)]
+    said = scan(VEXA_SCAN, paths, "Frame, 55 8B EC\r\n")
+    assert [v.name for v in said[:4]] == ["Frame", "* Error: file too short to be a valid PE!", UNKNOWN, UNKNOWN]
+    assert said[0].code == files["b.exe"][0x400:0x420] and said[2].code == files["a.exe"][0x400:0x420]
+    assert [v.image for v in said] == [True, False, True, True, True, False, True]
+    assert said[3].code is None and said[4] == said[0] == said[6]
+    assert said[5] == Verdict(False, "* Error: File not found!", None)
+    assert names(VEXA_SCAN, paths[:1], "Other, 55 8B\r\n") == ["Other"]
 
 
 def test_sigmake_lines_and_options():
