@@ -2,7 +2,8 @@
 default signature file made of them."""
 import pathlib
 import sys
-from typing import Dict, List, Sequence, Tuple
+import tempfile
+from typing import Dict, List, Sequence, Set, Tuple
 
 from .common import OUTPUT, Progress, run
 from .groups import Group, accepted
@@ -32,13 +33,23 @@ def parse_lines(text: str) -> List[List[str]]:
     return lines
 
 
+def members_of(text: str) -> Set[str]:
+    """The samples that vexa-sigmake's --members file puts in a line (each
+    line of it: the line's name, a tab, a sample)."""
+    return {line.partition("\t")[2] for line in text.splitlines() if "\t" in line}
+
+
 def derive(sigmake: pathlib.Path, grp: Group, files: Sequence[pathlib.Path], report: Report) -> List[List[str]]:
-    """The lines vexa-sigmake derives, as [name, tokens] pairs; its notes on
-    samples it leaves out go to the report."""
-    result = run([str(sigmake), *options_of(grp), grp.name] + [str(f) for f in files])
-    for note in result.stderr.decode(errors="replace").splitlines():
-        if "left out" in note or "not decoded" in note:
-            report.add("%s: %s" % (grp.name, note.replace("vexa-sigmake: ", "")))
+    """The lines vexa-sigmake derives, as [name, tokens] pairs; the samples
+    that no line holds (left out, or in a cluster too short for a line) go
+    to the report."""
+    with tempfile.TemporaryDirectory() as folder:
+        members = pathlib.Path(folder, "members")
+        result = run([str(sigmake), *options_of(grp), "--members", str(members), grp.name] + [str(f) for f in files])
+        held = members_of(members.read_text(errors="replace")) if members.exists() else set()
+    for path in files:
+        if str(path) not in held:
+            report.add("%s: %s: in no line" % (grp.name, path))
     return parse_lines(result.stdout.decode())
 
 
@@ -121,4 +132,4 @@ def write_signatures(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Seq
     joint_names(vexa_scan, derived, report)
     output.write_bytes(signature_file(derived).encode())
     print("wrote %s" % output)
-    report.summary("derived: %d notes of vexa-sigmake on samples it leaves out or cannot decode")
+    report.summary("derived: %d samples of set A that no line of vexa-sigmake holds")

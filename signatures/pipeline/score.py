@@ -163,6 +163,6 @@ def held_out(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Gr
         print("shared start-up code, %s" % line)
     for line in below:
         print("below 90%% named right, %s" % line)
-    report.summary("held-out: the files the table counts as Unknow! or named wrong, and vexa-sigmake's notes"
-                   " (%d lines)")
+    report.summary("held-out: the files the table counts as Unknow! or named wrong, and the samples of set A that"
+                   " no line of vexa-sigmake holds (%d lines)")
     return not failed

@@ -1,5 +1,6 @@
 """Names: of npm folders, of files as vexa-scan's records give them, of
 header fields, and of the lines in the signature file."""
+import io
 import os
 import pathlib
 import tarfile
@@ -7,8 +8,9 @@ import tarfile
 import pytest
 
 from pipeline import npm, pe
-from pipeline.derive import drop_covered, options_of, parse_lines, signature_file, subsumes
+from pipeline.derive import derive, drop_covered, members_of, options_of, parse_lines, signature_file, subsumes
 from pipeline.groups import Group
+from pipeline.report import Report
 from pipeline.naming import ARGUMENT_BYTES, UNKNOWN, Verdict, batches, names, scan, verdict_of
 from pipeline.score import signature_by_agreement
 from pipeline.sources import NOT_COVERED
@@ -146,6 +148,34 @@ def test_sigmake_lines_and_options():
     assert options_of(Group("G", "F", "G", (), (), "o", min_fixed=20, next_routine=True)) == [
         "--min-fixed", "20", "--next-routine"]
     assert options_of(Group("G", "F", "G", (), (), "o", end_at_call=True)) == ["--min-fixed", "8", "--end-at-call"]
+
+
+def test_the_members_file_gives_the_samples_in_lines():
+    assert members_of("A\t/s/one.exe\nA (variant 2)\t/s/two.exe\nA\t/s/three.exe\n") == {
+        "/s/one.exe", "/s/two.exe", "/s/three.exe"}
+    assert members_of("") == set()
+
+
+VEXA_SIGMAKE = VEXA_SCAN.with_name("vexa-sigmake")
+
+
+@pytest.mark.skipif(not VEXA_SIGMAKE.exists(), reason="vexa-sigmake is not built (cmake --build --preset ci)")
+def test_the_samples_that_no_line_holds_go_to_the_report(tmp_path):
+    from test_label import image as pe_image
+
+    outside = bytearray(pe_image())
+    outside[0x80 + 24 + 16:0x80 + 24 + 20] = (0x9000).to_bytes(4, "little")  # the entry in no section
+    own = b"\x8b\x44\x24\x04\x8b\x4c\x24\x08" + bytes(range(1, 25))  # 27 fixed bytes, the rest operands
+    files = {"one.exe": pe_image(), "two.exe": pe_image(extra=b"x"), "short.exe": b"MZ", "outside.exe": bytes(outside),
+             "own.exe": pe_image(code=own)}
+    for name, data in files.items():
+        (tmp_path / name).write_bytes(data)
+    report = Report(tmp_path / "report.txt", io.StringIO())
+    grp = Group("Frame", "F", "Frame", (), (), "o", min_fixed=28)
+    made = derive(VEXA_SIGMAKE, grp, [tmp_path / n for n in files], report)
+    assert [line[0] for line in made] == ["Frame"]
+    # Not an image, an image without code at its entry point, and a sample whose line would be too short.
+    assert report.lines == ["Frame: %s: in no line" % (tmp_path / n) for n in ("short.exe", "outside.exe", "own.exe")]
 
 
 def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
