@@ -9,7 +9,7 @@ from typing import Dict, List, Set, Tuple
 from . import cache, chroot, debian, installed, npm, upx
 from .build import Build, Place, Versions, make_all
 from .common import Progress
-from .pe import machine_of
+from .pe import bits_of
 from .sources import HERE, SOURCES, Source
 
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
@@ -63,7 +63,7 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
         if source.kind == "debian":
             built(here, debian.efi(base, source, samples, progress))
         elif source.kind == "installed":
-            installed.collect(base, source, samples, machine_of)
+            installed.collect(base, source, samples, bits_of)
         elif source.kind == "npm":
             npm.collect(base, source, samples, seen)
         elif source.kind == "labelled":

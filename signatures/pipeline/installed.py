@@ -8,7 +8,7 @@ import zipfile
 from typing import Callable, Dict, List, Optional, Tuple
 
 from . import cache
-from .pe import BITS
+from .pe import MACHINES
 from .sets import every_other
 from .sources import Source
 
@@ -38,14 +38,14 @@ def files_of(base: pathlib.Path, source: Source) -> List[str]:
 
 
 def collect(base: pathlib.Path, source: Source, samples: Samples,
-            machine_of: Callable[[str], Optional[str]]) -> None:
+            bits_of: Callable[[str], Optional[str]]) -> None:
     """The row's files in set A and set B; a row without the rest of a key
     (the Visual C++ launchers) is split by machine first."""
     files = files_of(base, source)
     if source.key:
         lists = {source.key: files}
     else:
-        lists = {(bits, ""): [f for f in files if machine_of(f) == machine] for machine, bits in BITS.items()}
+        lists = {(bits, ""): [f for f in files if bits_of(f) == bits] for bits in MACHINES.values()}
     for rest, listed in lists.items():
         a, b = every_other(listed)
         samples.setdefault((source.family, *rest, "A"), []).extend(a)

@@ -20,7 +20,7 @@ from typing import Dict, List, Optional, Set, Tuple
 
 from . import cache, label
 from .common import run
-from .pe import BITS, is_clr, is_dll, machine_of, subsystem
+from .pe import bits_of, is_clr, is_dll, subsystem
 from .sources import BY_PRODUCT, OTHER, Source
 
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
@@ -85,7 +85,7 @@ def key_of(path: pathlib.Path, family: str, half: str) -> Tuple[str, ...]:
     and machine."""
     if is_clr(path):
         return ("mono", "npm", "", half)
-    bits = BITS[machine_of(path) or ""]
+    bits = bits_of(path)
     if family == "msvc" and label.is_incremental_file(path.read_bytes()):
         return ("msvc-incremental", bits, "", half)
     if family == "mingw":
@@ -104,7 +104,7 @@ def collect(base: pathlib.Path, source: Source, samples: Samples, seen: Set[byte
     if folder is None:
         return
     for path in sorted(folder.rglob("*")):
-        if not path.is_file() or machine_of(path) not in BITS:
+        if not path.is_file() or bits_of(path) is None:
             continue
         digest = hashlib.sha256(path.read_bytes()).digest()
         if digest in seen:
