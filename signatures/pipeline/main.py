@@ -32,7 +32,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     vexa_scan, sigmake = pathlib.Path(args.scan).absolute(), pathlib.Path(args.sigmake).absolute()
     output = pathlib.Path(args.output)
     with Progress() as progress:
-        samples = collect(cache.root(), progress)
+        samples = collect(cache.Cache(cache.root()), progress)
         groups = groups_of(samples, LINES, machine_of)
         progress.count(sum(len(g.derive) + len(g.held) for g in groups))
         ok = True

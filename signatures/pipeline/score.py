@@ -7,7 +7,7 @@ import sys
 from typing import Callable, List, Optional, Sequence, Tuple
 
 from .common import ROOT, WORK, Progress, run
-from .derive import derive, file_text
+from .derive import Line, derive, file_text
 from .groups import UNKNOWN, Group, accepted, verdict
 from .naming import names, scan
 from .report import Report
@@ -123,7 +123,7 @@ def held_out(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Gr
         progress.at("deriving " + grp.name)
         if agreement:
             tokens = signature_by_agreement([v.code for v in scan(vexa_scan, grp.derive, "") if v.code])
-            made = [] if tokens is None else [[grp.name, tokens]]
+            made = [] if tokens is None else [Line(grp.name, tokens)]
         else:
             made = derive(sigmake, grp, grp.derive, report)
         for name, tokens in made:

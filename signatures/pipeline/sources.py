@@ -15,13 +15,13 @@ hold counts in the first.
 LINES has one row per name of start-up code: the samples it is made from,
 the family that sums it in the tables, and vexa-sigmake's options for it.
 """
-import pathlib
 from dataclasses import dataclass
 from typing import Callable, List, Optional, Tuple
 
 from . import toolchains
 from .build import Build, Place
-from .sets import OTHER, SETS
+from .cache import Cache
+from .sets import OTHER, SETS  # the sets' names, also where the rows are
 from .toolchains import NSIS_TARGETS
 
 HERE = "this"  # this system's release, and its installed packages
@@ -41,7 +41,7 @@ UPX_PACKAGES = ("upx-ucl", "libucl1", "libc6", "libstdc++6", "libgcc-s1", "zlib1
 WINE_FOLDERS = (("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "64-bit"),
                 ("/usr/lib/i386-linux-gnu/wine/i386-windows", "32-bit"))
 # A function of toolchains.py: the builds of a toolchain's row, in a place, through the sample cache.
-Builder = Callable[["Source", Place, pathlib.Path], List[Build]]
+Builder = Callable[["Source", Place, Cache], List[Build]]
 
 
 @dataclass(frozen=True)

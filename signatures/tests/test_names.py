@@ -8,7 +8,8 @@ import tarfile
 import pytest
 
 from pipeline import npm, pe
-from pipeline.derive import derive, drop_covered, members_of, options_of, parse_lines, signature_file, subsumes
+from pipeline.derive import (Line, derive, drop_covered, joint_names, members_of, options_of, parse_lines,
+                             signature_file, subsumes)
 from pipeline.groups import Group
 from pipeline.report import Report
 from pipeline.naming import ARGUMENT_BYTES, UNKNOWN, Verdict, batches, names, scan, verdict_of
@@ -139,8 +140,8 @@ def test_one_vexa_scan_names_every_file_in_the_order_given(tmp_path):
 
 
 def test_sigmake_lines_and_options():
-    assert parse_lines("A, 55 8B\r\nB (variant 2), E8 ?? ?? ?? ??\r\n") == [["A", "55 8B"],
-                                                                          ["B (variant 2)", "E8 ?? ?? ?? ??"]]
+    assert parse_lines("A, 55 8B\r\nB (variant 2), E8 ?? ?? ?? ??\r\n") == [Line("A", "55 8B"),
+                                                                          Line("B (variant 2)", "E8 ?? ?? ?? ??")]
     assert parse_lines("") == []
     grp = Group("G", "F", "G", (), (), "o", min_fixed=2, past_code=True, end_at_jump=True)
     assert options_of(grp) == ["--min-fixed", "2", "--past-code", "--end-at-jump"]
@@ -173,17 +174,41 @@ def test_the_samples_that_no_line_holds_go_to_the_report(tmp_path):
     report = Report(tmp_path / "report.txt", io.StringIO())
     grp = Group("Frame", "F", "Frame", (), (), "o", min_fixed=28)
     made = derive(VEXA_SIGMAKE, grp, [tmp_path / n for n in files], report)
-    assert [line[0] for line in made] == ["Frame"]
+    assert [line.name for line in made] == ["Frame"]
     # Not an image, an image without code at its entry point, and a sample whose line would be too short.
     assert report.lines == ["Frame: %s: in no line" % (tmp_path / n) for n in ("short.exe", "outside.exe", "own.exe")]
+
+
+@pytest.mark.skipif(not VEXA_SCAN.exists(), reason="vexa-scan is not built (cmake --build --preset ci)")
+def test_a_line_that_names_another_groups_samples_takes_the_joint_name_of_its_family(tmp_path, capsys):
+    from test_label import image as pe_image
+
+    frame = b"\x55\x8b\xec\x90"
+    for name, code in (("frame.exe", frame), ("other.exe", frame), ("own.exe", b"\x31\xc0")):
+        (tmp_path / name).write_bytes(pe_image(code=code.ljust(32, b"\xcc")))
+    one = Group("A - one", "A", "A", (tmp_path / "frame.exe",), (), "o")
+    two = Group("A - two", "A", "A", (tmp_path / "frame.exe",), (), "o")
+    elsewhere = Group("B", "B", "B", (tmp_path / "other.exe", tmp_path / "own.exe"), (), "o")
+    derived = [(one, [Line("A - one", "55 8B EC")]), (two, [Line("A - two", "E9"),
+                                                             Line("A - two (variant 2)", "55 8B EC 90")]),
+               (elsewhere, [Line("B", "31 C0")])]
+    renamed = joint_names(VEXA_SCAN, derived)
+    # The longer line names both groups' samples: it takes the family's joint name, with its variant's number;
+    # the others keep theirs.
+    assert renamed == [(one, [Line("A - one", "55 8B EC")]), (two, [Line("A - two", "E9"),
+                                                                    Line("A (variant 2)", "55 8B EC 90")]),
+                       (elsewhere, [Line("B", "31 C0")])]
+    assert derived[1][1][1] == Line("A - two (variant 2)", "55 8B EC 90")  # new lists: those given stand
+    # Another family's sample that the line names is said, not renamed into.
+    assert capsys.readouterr().err == "B: a sample of it is named A - two (variant 2)\n"
 
 
 def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
     one = Group("One", "F", "One", ("a", "b"), (), "toolchain one")
     two = Group("Two", "F", "Two", ("c",), (), "toolchain two")
     three = Group("Three", "F", "Three", ("d",), (), "toolchain three")
-    text = signature_file([(one, [["One", "55 8B EC"], ["One (variant 2)", "90 90"]]),
-                           (two, [["Two", "55 8B EC"]]), (three, [["Three", "C3"]])])
+    text = signature_file([(one, [Line("One", "55 8B EC"), Line("One (variant 2)", "90 90")]),
+                           (two, [Line("Two", "55 8B EC")]), (three, [Line("Three", "C3")])])
     lines = text.split("\r\n")
     assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", "")
     body = [l for l in lines if l and not l.startswith("#Vexa") and not l.startswith("#Each")
@@ -222,11 +247,11 @@ def test_a_line_that_its_compiler_covers_is_dropped_from_a_group_it_built():
     built = Group("Wine built-in - 64-bit DLL", "Wine", "Wine built-in - 64-bit module", (), (), "w",
                   built_by="MinGW-w64 GCC")
     other = Group("Go - 64-bit program", "Go", "Go - 64-bit program", (), (), "g")
-    derived = [(compiler, [["MinGW-w64 GCC/Clang - 64-bit DLL", "48 8B 05 ?? C7 E9"]]),
-               (built, [["Wine built-in - 64-bit DLL", "55 48 89 E5"],
-                        ["Wine built-in - 64-bit DLL (variant 2)", "48 8B 05 ?? C7 E9 ?? 66 66"]]),
-               (other, [["Go - 64-bit program", "48 8B 05 ?? C7 E9 ?? CC"]])]
+    derived = [(compiler, [Line("MinGW-w64 GCC/Clang - 64-bit DLL", "48 8B 05 ?? C7 E9")]),
+               (built, [Line("Wine built-in - 64-bit DLL", "55 48 89 E5"),
+                        Line("Wine built-in - 64-bit DLL (variant 2)", "48 8B 05 ?? C7 E9 ?? 66 66")]),
+               (other, [Line("Go - 64-bit program", "48 8B 05 ?? C7 E9 ?? CC")])]
     kept = drop_covered(derived)
-    assert [[line[0] for line in made] for _, made in kept] == [
+    assert [[line.name for line in made] for _, made in kept] == [
         ["MinGW-w64 GCC/Clang - 64-bit DLL"], ["Wine built-in - 64-bit DLL"],
         ["Go - 64-bit program"]]  # only a group that the compiler built gives its lines up

@@ -46,8 +46,8 @@ def image(sections, data=b"", machine=0x14C, tls=(0, 0), wide=False):
         struct.pack_into("<I", optional, 28, 0x400000)
     struct.pack_into("<II", optional, pe.directory_entry(wide, 9) - 24, *tls)
     coff = struct.pack("<4sHHIIIHH", b"PE\0\0", machine, len(sections), 0, 0, 0, len(optional), 0x102)
-    table = b"".join(name.encode("latin-1").ljust(8, b"\0") + struct.pack("<IIIIIIHHI", size, address, raw_size, raw, 0, 0,
-                                                                  0, 0, 0)
+    table = b"".join(name.encode("latin-1").ljust(8, b"\0")
+                     + struct.pack("<IIIIIIHHI", size, address, raw_size, raw, 0, 0, 0, 0, 0)
                      for name, address, size, raw, raw_size in sections)
     return (bytes(dos) + coff + bytes(optional) + table).ljust(0x400, b"\0") + data
 
