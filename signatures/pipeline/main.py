@@ -21,7 +21,6 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--install", action="store_true")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--held-out", action="store_true")
-    parser.add_argument("--agreement", action="store_true")
     parser.add_argument("--scan", default=str(ROOT / "build" / "ci" / "vexa-scan"))
     parser.add_argument("--sigmake", default=str(ROOT / "build" / "ci" / "vexa-sigmake"))
     parser.add_argument("--output", default=str(OUTPUT), help=argparse.SUPPRESS)
@@ -40,8 +39,9 @@ def main(argv: Optional[List[str]] = None) -> int:
             write_signatures(vexa_scan, sigmake, groups, progress, Report(WORK / "derive-report.txt"), output)
             args.check = True
         if args.check:
-            ok = check(vexa_scan, groups, output.read_bytes().decode(), Report(WORK / "check-report.txt"), progress) and ok
+            text = output.read_bytes().decode()
+            ok = check(vexa_scan, groups, text, Report(WORK / "check-report.txt"), progress) and ok
         if args.held_out:
-            ok = held_out(vexa_scan, sigmake, groups, Report(WORK / "held-out-report.txt"), progress, args.agreement) and ok
+            ok = held_out(vexa_scan, sigmake, groups, Report(WORK / "held-out-report.txt"), progress) and ok
         progress.start("done")
     return 0 if ok else 1

@@ -4,10 +4,10 @@ import collections
 import pathlib
 import shutil
 import sys
-from typing import Callable, List, Optional, Sequence, Tuple
+from typing import Callable, List, Sequence, Tuple
 
 from .common import ROOT, WORK, Progress, run
-from .derive import Line, derive, file_text
+from .derive import derive, file_text
 from .groups import UNKNOWN, Group, accepted, verdict
 from .naming import names, scan
 from .report import Report
@@ -98,21 +98,8 @@ def check(vexa_scan: pathlib.Path, groups: Sequence[Group], text: str, report: R
     return totals[3] == 0
 
 
-def signature_by_agreement(dumps: Sequence[bytes]) -> Optional[str]:
-    """The old way: tokens where all dumps agree, ?? elsewhere."""
-    tokens = []
-    for position in range(32):
-        values = {d[position] for d in dumps}
-        tokens.append("%02X" % values.pop() if len(values) == 1 else "??")
-    while tokens and tokens[-1] == "??":
-        tokens.pop()
-    if not tokens or tokens[0] == "??" or sum(t != "??" for t in tokens) < 6:
-        return None
-    return " ".join(tokens)
-
-
 def held_out(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], report: Report,
-             progress: Progress, agreement: bool = False) -> bool:
+             progress: Progress) -> bool:
     """vexa-sigmake alone: lines from each group's set A, its set B named
     with them. Right is a name that the lines give to the group's own set A
     (its own, or that of a group whose start-up code it shares, listed)."""
@@ -121,12 +108,7 @@ def held_out(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Gr
     measured = [grp for grp in groups if grp.held and grp.derive]
     for grp in measured:
         progress.at("deriving " + grp.name)
-        if agreement:
-            tokens = signature_by_agreement([v.code for v in scan(vexa_scan, grp.derive, "") if v.code])
-            made = [] if tokens is None else [Line(grp.name, tokens)]
-        else:
-            made = derive(sigmake, grp, grp.derive, report)
-        for name, tokens in made:
+        for name, tokens in derive(sigmake, grp, grp.derive, report):
             if tokens not in seen:
                 seen.add(tokens)
                 lines.append("%s, %s" % (name, tokens))

@@ -13,7 +13,6 @@ from pipeline.derive import (Line, derive, drop_covered, joint_names, members_of
 from pipeline.groups import Group
 from pipeline.report import Report
 from pipeline.naming import ARGUMENT_BYTES, UNKNOWN, Verdict, batches, names, scan, verdict_of
-from pipeline.score import signature_by_agreement
 from pipeline.sources import NOT_COVERED
 
 
@@ -216,18 +215,6 @@ def test_the_signature_file_notes_origins_and_drops_repeated_tokens():
     assert body == ["#from toolchain one: 2 samples", "One, 55 8B EC", "One (variant 2), 90 90",
                     "#from toolchain three: 1 sample", "Three, C3"]
     assert lines[-len(NOT_COVERED) - 1:-1] == list(NOT_COVERED)
-
-
-@pytest.mark.parametrize("dumps, line", [
-    ([bytes([0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x10] + [0] * 26)] * 2, "55 8B EC 83 EC 10 00 00 00 00 00 00 00 00 00 00"
-     " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
-    ([bytes([0x55, 1, 2, 3, 4, 5, 6] + [0] * 25), bytes([0x55, 1, 2, 3, 4, 5, 6] + [9] * 25)],
-     "55 01 02 03 04 05 06"),  # the bytes after the agreement trimmed
-    ([bytes([0x55, 1, 2, 3, 4] + [0] * 27), bytes([0x55, 1, 2, 3, 4] + [9] * 27)], None),  # under 6 fixed
-    ([bytes([1] + [0] * 31), bytes([2] + [0] * 31)], None),  # no first byte
-])
-def test_the_old_way_of_agreement(dumps, line):
-    assert signature_by_agreement(dumps) == line
 
 
 @pytest.mark.parametrize("general, specific, covers", [
