@@ -12,6 +12,7 @@ from dataclasses import dataclass
 from typing import Dict, List, Optional, Sequence, Tuple
 
 from . import cache
+from .cache import Cache
 from .common import Progress, cores, run
 
 Key = Tuple[str, ...]
@@ -89,7 +90,7 @@ def command_in(place: Place, command: Sequence[str], cwd: pathlib.Path, env: Dic
             'cd "$1" && shift && exec "$@"', "sh", inner(str(cwd)), *command]
 
 
-def make(base: pathlib.Path, place: Place, build: Build, versions: Versions) -> Optional[pathlib.Path]:
+def make(store: Cache, place: Place, build: Build, versions: Versions) -> Optional[pathlib.Path]:
     """The sample of a build, from the cache or made now; None when the
     toolchain cannot make it."""
     def attempt(folder: pathlib.Path) -> bool:
@@ -108,16 +109,16 @@ def make(base: pathlib.Path, place: Place, build: Build, versions: Versions) -> 
         return (folder / build.name).exists()
 
     within = place.root / "build" / "tmp" if place.root is not None else None
-    made = cache.entry(base, "samples", identity(build, versions.of(place, build.packages)), attempt, within)
+    made = store.entry("samples", identity(build, versions.of(place, build.packages)), attempt, within)
     return made / build.name if made is not None else None
 
 
-def make_all(base: pathlib.Path, place: Place, builds: Sequence[Build], versions: Versions,
+def make_all(store: Cache, place: Place, builds: Sequence[Build], versions: Versions,
              progress: Progress, samples: Dict[Key, List[pathlib.Path]]) -> None:
     """Makes the builds, as many at a time as there are cores, and adds
     the samples made to `samples` in the order of `builds`."""
     def one(build: Build) -> Optional[pathlib.Path]:
-        return make(base, place, build, versions)
+        return make(store, place, build, versions)
 
     with concurrent.futures.ThreadPoolExecutor(cores()) as pool:
         for build, made in zip(builds, pool.map(one, builds)):

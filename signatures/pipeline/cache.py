@@ -48,14 +48,6 @@ def file_key(path: pathlib.Path) -> str:
     return digest.hexdigest()[:24]
 
 
-def scratch(base: pathlib.Path, within: Optional[pathlib.Path] = None) -> pathlib.Path:
-    """A new temporary folder, on the cache's file system (under `within`
-    where given, a chroot's own folder), from which an entry is renamed."""
-    parent = within if within is not None else base / "tmp"
-    parent.mkdir(parents=True, exist_ok=True)
-    return pathlib.Path(tempfile.mkdtemp(prefix="partial-", dir=parent))
-
-
 def publish(made: pathlib.Path, final: pathlib.Path) -> pathlib.Path:
     """Renames a finished folder into place; where another run got there
     first, its entry stands and this one goes."""
@@ -69,59 +61,75 @@ def publish(made: pathlib.Path, final: pathlib.Path) -> pathlib.Path:
     return final
 
 
-def entry(base: pathlib.Path, kind: str, name: str, make: Callable[[pathlib.Path], bool],
-          within: Optional[pathlib.Path] = None) -> Optional[pathlib.Path]:
-    """The folder of entry `kind/name`, made by `make(folder)` into a
-    temporary folder first when it is not there; None when `make` fails
-    (the failure is kept: see FAILED; `make` may write its reason into
-    that file)."""
-    final = base / kind / name
-    if not final.exists():
-        made = scratch(base, within)
+class Cache:
+    """The cache in the folder `root`: its entries, their temporary
+    folders, and the paths of what lies outside the entries (apt's private
+    states, the downloaded package files)."""
+
+    def __init__(self, root: pathlib.Path) -> None:
+        self.root = root
+
+    def path(self, *parts: str) -> pathlib.Path:
+        return self.root.joinpath(*parts)
+
+    def scratch(self, within: Optional[pathlib.Path] = None) -> pathlib.Path:
+        """A new temporary folder, on the cache's file system (under `within`
+        where given, a chroot's own folder), from which an entry is renamed."""
+        parent = within if within is not None else self.root / "tmp"
+        parent.mkdir(parents=True, exist_ok=True)
+        return pathlib.Path(tempfile.mkdtemp(prefix="partial-", dir=parent))
+
+    def entry(self, kind: str, name: str, make: Callable[[pathlib.Path], bool],
+              within: Optional[pathlib.Path] = None) -> Optional[pathlib.Path]:
+        """The folder of entry `kind/name`, made by `make(folder)` into a
+        temporary folder first when it is not there; None when `make` fails
+        (the failure is kept: see FAILED; `make` may write its reason into
+        that file)."""
+        final = self.root / kind / name
+        if not final.exists():
+            made = self.scratch(within)
+            try:
+                ok = make(made)
+            except BaseException:
+                shutil.rmtree(made, ignore_errors=True)
+                raise
+            if not ok:
+                # Only the mark stays, with what `make` wrote in it (the reason).
+                for child in list(made.iterdir()):
+                    if child.is_dir() and not child.is_symlink():
+                        shutil.rmtree(child, ignore_errors=True)
+                    elif child.name != FAILED:
+                        child.unlink()
+                (made / FAILED).touch()
+            publish(made, final)
+        return None if (final / FAILED).exists() else final
+
+    def download(self, kind: str, name: str, fetch: Callable[[pathlib.Path], bool]) -> Optional[pathlib.Path]:
+        """Like `entry`, for what comes over the network: a failure is not
+        kept, so the next run tries again."""
+        final = self.root / kind / name
+        if final.exists():
+            return final
+        made = self.scratch()
         try:
-            ok = make(made)
+            if not fetch(made):
+                shutil.rmtree(made, ignore_errors=True)
+                return None
         except BaseException:
             shutil.rmtree(made, ignore_errors=True)
             raise
-        if not ok:
-            # Only the mark stays, with what `make` wrote in it (the reason).
-            for child in list(made.iterdir()):
-                if child.is_dir() and not child.is_symlink():
-                    shutil.rmtree(child, ignore_errors=True)
-                elif child.name != FAILED:
-                    child.unlink()
-            (made / FAILED).touch()
-        publish(made, final)
-    return None if (final / FAILED).exists() else final
+        return publish(made, final)
 
-
-def download(base: pathlib.Path, kind: str, name: str, fetch: Callable[[pathlib.Path], bool]) -> Optional[pathlib.Path]:
-    """Like `entry`, for what comes over the network: a failure is not kept,
-    so the next run tries again."""
-    final = base / kind / name
-    if final.exists():
-        return final
-    made = scratch(base)
-    try:
-        if not fetch(made):
-            shutil.rmtree(made, ignore_errors=True)
-            return None
-    except BaseException:
-        shutil.rmtree(made, ignore_errors=True)
-        raise
-    return publish(made, final)
-
-
-def sweep(base: pathlib.Path, age: float = 86400.0) -> None:
-    """Removes the temporary folders that interrupted runs left, those
-    older than `age` seconds (a younger one may be another run's)."""
-    now = time.time()
-    for folder in (base / "tmp").glob("partial-*"):
-        try:
-            if now - folder.stat().st_mtime > age:
-                shutil.rmtree(folder, ignore_errors=True)
-        except OSError:
-            pass
+    def sweep(self, age: float = 86400.0) -> None:
+        """Removes the temporary folders that interrupted runs left, those
+        older than `age` seconds (a younger one may be another run's)."""
+        now = time.time()
+        for folder in (self.root / "tmp").glob("partial-*"):
+            try:
+                if now - folder.stat().st_mtime > age:
+                    shutil.rmtree(folder, ignore_errors=True)
+            except OSError:
+                pass
 
 
 def write_atomically(path: pathlib.Path, text: str) -> None:

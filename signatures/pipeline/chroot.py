@@ -10,17 +10,18 @@ from typing import Optional
 
 from . import cache
 from .build import Place
+from .cache import Cache
 from .common import Progress, run
 
 PACKAGES = ("g++-mingw-w64-x86-64", "g++-mingw-w64-i686", "golang-go")
 MIRROR = "http://deb.debian.org/debian"
 
 
-def release_chroot(base: pathlib.Path, release: str, progress: Progress) -> Optional[Place]:
+def release_chroot(store: Cache, release: str, progress: Progress) -> Optional[Place]:
     """The chroot of `release` with PACKAGES; None where it cannot be made
     (it needs root and debootstrap, and the archive)."""
     name = "%s-%s" % (release, cache.key("chroot", release, MIRROR, PACKAGES))
-    if not (base / "chroots" / name).exists():
+    if not store.path("chroots", name).exists():
         if os.geteuid() != 0 or shutil.which("debootstrap") is None:
             print("%s: no chroot (it needs root and debootstrap): no samples of its toolchains" % release,
                   file=sys.stderr)
@@ -43,5 +44,5 @@ def release_chroot(base: pathlib.Path, release: str, progress: Progress) -> Opti
         run(["chroot", str(folder), "apt-get", "clean"])
         return True
 
-    root = cache.download(base, "chroots", name, make)
+    root = store.download("chroots", name, make)
     return Place(release, root) if root is not None else None

@@ -6,12 +6,12 @@ import shutil
 import sys
 from typing import Dict, List, Set, Tuple
 
-from . import cache, chroot, debian, installed, npm, upx
+from . import chroot, debian, installed, npm, upx
 from .build import Build, Place, Versions, make_all
+from .cache import Cache
 from .common import Progress
-from .pe import machine_of
+from .pe import bits_of
 from .sources import HERE, SOURCES, Source
-from .toolchains import BUILDERS
 
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
 
@@ -31,16 +31,16 @@ def label(source: Source) -> str:
     return "%s %s%s" % (source.kind, " ".join(source.what), " (%s)" % source.arch if source.arch else "")
 
 
-def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] = SOURCES) -> Samples:
+def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOURCES) -> Samples:
     samples: Samples = {}
     versions = Versions()
     here = Place(HERE)
-    cache.sweep(base)
+    store.sweep()
     progress.start("collecting samples")
-    progress.say("the sample cache is %s (VEXA_CACHE)" % base)
+    progress.say("the sample cache is %s (VEXA_CACHE)" % store.root)
 
     def built(place: Place, builds: List[Build]) -> None:
-        make_all(base, place, builds, versions, progress, samples)
+        make_all(store, place, builds, versions, progress, samples)
 
     # The toolchains of this release, then those of each other release in its chroot.
     for release in releases_of(sources):
@@ -48,11 +48,11 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
         rows = [s for s in sources if s.kind == "toolchain" and release in s.releases]
         for source in rows:
             if place is None:
-                place = chroot.release_chroot(base, release, progress)
+                place = chroot.release_chroot(store, release, progress)
                 if place is None:
                     break
             progress.at("%s, %s" % (" ".join(source.what), "this release" if release == HERE else release))
-            built(place, BUILDERS[source.what[0]](source, place, base))
+            built(place, source.builder(source, place, store))
     seen: Set[bytes] = set()
     products: Dict[Tuple[Tuple[str, ...], str], str] = {}
     if shutil.which("npm") is None:
@@ -62,15 +62,15 @@ def collect(base: pathlib.Path, progress: Progress, sources: Tuple[Source, ...] 
             continue
         progress.at(label(source))
         if source.kind == "debian":
-            built(here, debian.efi(base, source, samples, progress))
+            built(here, debian.efi(store, source, samples, progress))
         elif source.kind == "installed":
-            installed.collect(base, source, samples, machine_of)
+            installed.collect(store, source, samples, bits_of)
         elif source.kind == "npm":
-            npm.collect(base, source, samples, seen)
+            npm.collect(store, source, samples, seen)
         elif source.kind == "labelled":
-            npm.collect_labelled(base, source, samples, seen, products)
+            npm.collect_labelled(store, source, samples, seen, products)
         elif source.kind == "upx":
-            got = debian.unpacked(base, source.releases[0], source.what)
+            got = debian.unpacked(store, source.releases[0], source.what)
             if got is not None:
                 built(here, upx.builds(source, got[0], got[1], samples))
         else:

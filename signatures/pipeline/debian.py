@@ -12,6 +12,7 @@ from typing import Dict, List, Optional, Sequence, Tuple
 
 from . import cache
 from .build import Build
+from .cache import Cache
 from .common import Progress, run
 from .debsrc import KEYRING, this_release
 from .sets import halves
@@ -21,11 +22,11 @@ from .toolchains import grub_images
 Samples = Dict[Tuple[str, ...], List[pathlib.Path]]
 
 
-def apt_options(base: pathlib.Path, release: str, arch: str) -> List[str]:
+def apt_options(store: Cache, release: str, arch: str) -> List[str]:
     """apt's options for a private state of `release` (and `arch`). apt
     runs as root here and its downloads go to the cache, which its sandbox
     user may not reach: it is told to stay root, and so does not warn."""
-    state = base / "apt" / ("%s-%s" % (release, arch or "native"))
+    state = store.path("apt", "%s-%s" % (release, arch or "native"))
     for folder in (state / "lists" / "partial", state / "cache" / "archives" / "partial"):
         folder.mkdir(parents=True, exist_ok=True)
     sources = state / "sources.list"
@@ -39,26 +40,26 @@ def apt_options(base: pathlib.Path, release: str, arch: str) -> List[str]:
     return options
 
 
-def manifest_path(base: pathlib.Path, release: str, packages: Sequence[str], arch: str) -> pathlib.Path:
-    return base / "apt" / "requests" / cache.key("debs", release, arch, tuple(packages))
+def manifest_path(store: Cache, release: str, packages: Sequence[str], arch: str) -> pathlib.Path:
+    return store.path("apt", "requests", cache.key("debs", release, arch, tuple(packages)))
 
 
-def download(base: pathlib.Path, release: str, packages: Sequence[str], arch: str) -> Optional[List[str]]:
+def download(store: Cache, release: str, packages: Sequence[str], arch: str) -> Optional[List[str]]:
     """The names of the package files of `packages` in the cache's debs/,
     downloaded where the request is new; None when the archive cannot be
     reached."""
-    manifest = manifest_path(base, release, packages, arch)
-    debs = base / "debs"
+    manifest = manifest_path(store, release, packages, arch)
+    debs = store.path("debs")
     if manifest.exists():
         names = manifest.read_text().split()
         if all((debs / n).exists() for n in names):
             return names
-    options = apt_options(base, release, arch)
-    lists = base / "apt" / ("%s-%s" % (release, arch or "native")) / "lists"
+    options = apt_options(store, release, arch)
+    lists = store.path("apt", "%s-%s" % (release, arch or "native"), "lists")
     if not list(lists.glob("*Packages*")) and run(["apt-get", "-q", *options, "update"]).returncode != 0:
         print("%s: the archive cannot be reached" % release, file=sys.stderr)
         return None
-    folder = cache.scratch(base)
+    folder = store.scratch()
     try:
         if run(["apt-get", "-q", *options, "download", *packages], cwd=folder).returncode != 0:
             print("%s: cannot download %s" % (release, " ".join(packages)), file=sys.stderr)
@@ -73,19 +74,20 @@ def download(base: pathlib.Path, release: str, packages: Sequence[str], arch: st
     return names
 
 
-def unpacked(base: pathlib.Path, release: str, packages: Sequence[str],
+def unpacked(store: Cache, release: str, packages: Sequence[str],
              arch: str = "") -> Optional[Tuple[pathlib.Path, List[str]]]:
     """The files of `packages` of `release` (of `arch`), unpacked into one
     tree of the cache, and the names of the package files; None when they
     cannot be downloaded."""
-    names = download(base, release, packages, arch)
+    names = download(store, release, packages, arch)
     if names is None:
         return None
 
     def unpack(folder: pathlib.Path) -> bool:
-        return all(run(["dpkg-deb", "-x", str(base / "debs" / n), str(folder / "root")]).returncode == 0 for n in names)
+        debs = store.path("debs")
+        return all(run(["dpkg-deb", "-x", str(debs / n), str(folder / "root")]).returncode == 0 for n in names)
 
-    made = cache.entry(base, "unpacked", cache.key("unpacked", names), unpack)
+    made = store.entry("unpacked", cache.key("unpacked", names), unpack)
     return (made / "root", names) if made is not None else None
 
 
@@ -95,11 +97,11 @@ EFI_ARCHES = {"amd64": ("x86-64", "x64", None), "arm64": ("ARM64", "aa64", "arm6
               "armhf": ("ARM", "arm", "arm-efi")}
 
 
-def efi(base: pathlib.Path, source: Source, samples: Samples, progress: Progress) -> List[Build]:
+def efi(store: Cache, source: Source, samples: Samples, progress: Progress) -> List[Build]:
     """The EFI files of a row's packages, in two sets, and the builds of the
     GRUB images that this system's grub-mkimage makes from its modules."""
     release = this_release()
-    got = unpacked(base, release, source.what, source.arch) if release else None
+    got = unpacked(store, release, source.what, source.arch) if release else None
     if got is None:
         return []
     root, names = got

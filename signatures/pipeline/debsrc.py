@@ -6,6 +6,7 @@ import sys
 from typing import Optional
 
 from . import cache
+from .cache import Cache
 from .common import run
 
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
@@ -18,12 +19,12 @@ def this_release() -> Optional[str]:
     return None
 
 
-def source_tree(base: pathlib.Path, release: str, package: str) -> Optional[pathlib.Path]:
+def source_tree(store: Cache, release: str, package: str) -> Optional[pathlib.Path]:
     """The unpacked Debian source of `package` in `release`: `apt-get
     source` through a private apt state that knows the archive's sources
     (dpkg-source unpacks it; nothing is built or installed); None when it
     cannot be downloaded."""
-    state = base / "apt" / ("%s-source" % release)
+    state = store.path("apt", "%s-source" % release)
     for folder in (state / "lists" / "partial", state / "cache" / "archives" / "partial"):
         folder.mkdir(parents=True, exist_ok=True)
     sources = state / "sources.list"
@@ -41,7 +42,7 @@ def source_tree(base: pathlib.Path, release: str, package: str) -> Optional[path
             return False
         return any(p.is_dir() for p in folder.iterdir())
 
-    made = cache.download(base, "sources", "%s-%s" % (release, package), fetch)
+    made = store.download("sources", "%s-%s" % (release, package), fetch)
     if made is None:
         return None
     return next((p for p in sorted(made.iterdir()) if p.is_dir()), None)

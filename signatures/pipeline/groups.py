@@ -4,10 +4,10 @@ import pathlib
 from dataclasses import dataclass
 from typing import Callable, List, Mapping, Optional, Sequence, Tuple
 
+from .naming import UNKNOWN
 from .sources import OTHER, Lines
 
 Samples = Mapping[Tuple[str, ...], Sequence[pathlib.Path]]
-UNKNOWN = "Unknow!"
 
 
 @dataclass(frozen=True)

@@ -6,7 +6,7 @@ Pure functions over the file's bytes; a cut or spoiled file gets a label
 ("other ..." where nothing is proven) or None where it is no PE image."""
 from typing import List, NamedTuple, Optional, Tuple
 
-Section = Tuple[str, int, int, int, int]  # name, address, size in memory, file offset, size in the file
+from .pe import Section, file_offset, machine_name, sections_of, u16, u32
 
 
 class Image(NamedTuple):
@@ -22,23 +22,6 @@ class Image(NamedTuple):
     clr: bool  # a .NET runtime header
 
 
-def u16(data: bytes, at: int) -> int:
-    return int.from_bytes(data[at:at + 2], "little") if 0 <= at <= len(data) - 2 else 0
-
-
-def u32(data: bytes, at: int) -> int:
-    return int.from_bytes(data[at:at + 4], "little") if 0 <= at <= len(data) - 4 else 0
-
-
-def file_offset(sections: List[Section], rva: int) -> Optional[int]:
-    """Where an address lies in the file; None outside every section's
-    file data."""
-    for _, address, size, raw, raw_size in sections:
-        if address <= rva < address + max(size, raw_size):
-            return raw + rva - address if rva - address < raw_size else None
-    return None
-
-
 def text_at(data: bytes, at: Optional[int], limit: int = 256) -> str:
     """The zero-ended string at a file offset, lower case."""
     if at is None or not 0 <= at < len(data):
@@ -49,8 +32,9 @@ def text_at(data: bytes, at: Optional[int], limit: int = 256) -> str:
 
 def parse(data: bytes) -> Optional[Image]:
     """The fields the labeller reads; None unless the file holds an MZ
-    header and a whole COFF header after its PE signature. At most 96
-    sections and 512 imported DLLs are read, whatever the counts say."""
+    header and a whole COFF header after its PE signature. At most 512
+    imported DLLs are read, whatever the count of the descriptors says
+    (and at most pe.MAX_SECTIONS sections)."""
     if len(data) < 64 or data[:2] != b"MZ":
         return None
     pe = u32(data, 60)
@@ -58,13 +42,7 @@ def parse(data: bytes) -> Optional[Image]:
         return None
     optional = pe + 24
     wide = u16(data, optional) == 0x20B
-    table = optional + u16(data, pe + 20)
-    sections = []
-    for at in range(table, table + 40 * min(u16(data, pe + 6), 96), 40):
-        if at + 40 > len(data):
-            break
-        name = data[at:at + 8].split(b"\0")[0].decode("latin-1")
-        sections.append((name, u32(data, at + 12), u32(data, at + 8), u32(data, at + 20), u32(data, at + 16)))
+    sections = sections_of(data, pe)
     directories = optional + (112 if wide else 96)
     count = min(u32(data, directories - 4), 16)
 
@@ -86,7 +64,6 @@ def parse(data: bytes) -> Optional[Image]:
                  directory(14) != 0)
 
 
-MACHINES = {0x14C: "32-bit", 0x8664: "64-bit", 0xAA64: "ARM64"}
 MINGW_MARKS = (b"Mingw-w64 runtime failure", b"Mingw runtime failure", b"_CRT_MT", b"__mingw_")
 DELPHI_MARKS = (b"SOFTWARE\\Borland\\Delphi\\RTL", b"Borland", b"Embarcadero", b"TObject")
 # Delphi's own section names: the initialisation code and the delay-load
@@ -113,7 +90,7 @@ TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata",
 
 
 def is_upx(image: Image) -> bool:
-    names = {s[0] for s in image.sections}
+    names = {s.name for s in image.sections}
     return "UPX0" in names and "UPX1" in names
 
 
@@ -140,7 +117,7 @@ def is_delphi(image: Image, data: bytes) -> bool:
     """Borland's linker (2.25) with a CODE or .itext section and the
     run-time's strings; for x64, whose linker writes another version,
     Delphi's section names with the run-time's registry key itself."""
-    names = {s[0] for s in image.sections}
+    names = {s.name for s in image.sections}
     if image.linker == (2, 25) and names & {"CODE", ".itext"}:
         return any(m in data for m in DELPHI_MARKS)
     return image.machine == 0x8664 and bool(names & DELPHI_SECTIONS) and DELPHI_MARKS[0] in data
@@ -183,7 +160,7 @@ def is_incremental(image: Image, data: bytes) -> bool:
 
 
 def is_tcc(image: Image) -> bool:
-    names = {s[0] for s in image.sections}
+    names = {s.name for s in image.sections}
     return not image.rich and image.linker == (6, 0) and ".text" in names and names <= TCC_SECTIONS
 
 
@@ -239,7 +216,7 @@ def label(data: bytes) -> Optional[Tuple[str, str, str]]:
     if image is None:
         return None
     kind = "DLL" if image.dll else ("console" if image.subsystem == 3 else "GUI")
-    return family(image, data), MACHINES.get(image.machine, "%X" % image.machine), kind
+    return family(image, data), machine_name(image.machine), kind
 
 
 def is_incremental_file(data: bytes) -> bool:

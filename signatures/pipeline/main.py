@@ -21,27 +21,27 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--install", action="store_true")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--held-out", action="store_true")
-    parser.add_argument("--agreement", action="store_true")
-    parser.add_argument("--vexa", default=str(ROOT / "build" / "ci" / "vexa"))
+    parser.add_argument("--scan", default=str(ROOT / "build" / "ci" / "vexa-scan"))
     parser.add_argument("--sigmake", default=str(ROOT / "build" / "ci" / "vexa-sigmake"))
     parser.add_argument("--output", default=str(OUTPUT), help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
     if args.install:
         subprocess.run([str(ROOT / "tools" / "install-deps"), "signatures"], check=True)
-    # Absolute: vexa runs in a folder of its own, beside a signature file.
-    vexa, sigmake = pathlib.Path(args.vexa).absolute(), pathlib.Path(args.sigmake).absolute()
+    # Absolute: vexa-scan runs in a folder of its own, beside a signature file.
+    vexa_scan, sigmake = pathlib.Path(args.scan).absolute(), pathlib.Path(args.sigmake).absolute()
     output = pathlib.Path(args.output)
     with Progress() as progress:
-        samples = collect(cache.root(), progress)
+        samples = collect(cache.Cache(cache.root()), progress)
         groups = groups_of(samples, LINES, machine_of)
         progress.count(sum(len(g.derive) + len(g.held) for g in groups))
         ok = True
         if not args.check and not args.held_out:
-            write_signatures(vexa, sigmake, groups, progress, Report(WORK / "derive-report.txt"), output)
+            write_signatures(vexa_scan, sigmake, groups, progress, Report(WORK / "derive-report.txt"), output)
             args.check = True
         if args.check:
-            ok = check(vexa, groups, output.read_bytes().decode(), Report(WORK / "check-report.txt"), progress) and ok
+            text = output.read_bytes().decode()
+            ok = check(vexa_scan, groups, text, Report(WORK / "check-report.txt"), progress) and ok
         if args.held_out:
-            ok = held_out(vexa, sigmake, groups, Report(WORK / "held-out-report.txt"), progress, args.agreement) and ok
+            ok = held_out(vexa_scan, sigmake, groups, Report(WORK / "held-out-report.txt"), progress) and ok
         progress.start("done")
     return 0 if ok else 1

@@ -1,6 +1,6 @@
 """A report file: the lines a run gathers for reading afterwards (each
-held-out file that was not named, vexa-sigmake's notes), summed up in one
-line of the output."""
+held-out file that was not named, each sample that no line holds),
+summed up in one line of the output."""
 import pathlib
 import sys
 from typing import IO, List

@@ -4,28 +4,25 @@ import collections
 import pathlib
 import shutil
 import sys
-import tempfile
-from typing import Callable, List, Optional, Sequence, Tuple
+from typing import Callable, List, Sequence, Tuple
 
 from .common import ROOT, WORK, Progress, run
 from .derive import derive, file_text
 from .groups import UNKNOWN, Group, accepted, verdict
-from .naming import dump, names
+from .naming import names, scan
 from .report import Report
 
 Row = Tuple[object, ...]
 
 
-def negative_set(vexa: pathlib.Path) -> List[pathlib.Path]:
-    """Images built in the test code: no toolchain made them. Those that
-    are images at all, which the tool reports on."""
+def negative_set() -> List[pathlib.Path]:
+    """Images built in the test code: no toolchain made them."""
     tool = ROOT / "build" / "ci" / "fuzz" / "make_seeds"
     folder = WORK / "negative"
     shutil.rmtree(folder, ignore_errors=True)
     if not tool.exists() or run([str(tool), "--cases", str(folder)]).returncode != 0:
         return []
-    with tempfile.TemporaryDirectory() as empty:
-        return [p for p in sorted(folder.glob("*/image.exe")) if run([str(vexa), str(p)], cwd=empty).returncode == 0]
+    return sorted(folder.glob("*/image.exe"))
 
 
 def table(rows: Sequence[Row], title: str) -> List[str]:
@@ -42,17 +39,21 @@ def tally(rows: "collections.OrderedDict[str, List[int]]", family: str, outcome:
     row[{"right": 1, "unknown": 2, "wrong": 3}[outcome]] += 1
 
 
-def score(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress,
+def score(vexa_scan: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress,
           measured: Callable[[Group], Sequence[pathlib.Path]] = lambda grp: grp.held) -> List[Row]:
     """Rows per family: samples, named right, Unknow!, named wrong, of the
-    `measured` files of each group (set B). Each file not named right goes
-    to the report; a wrong name is said too."""
+    `measured` files of each group (set B) that have code at their entry
+    point. Each file not named right goes to the report; a wrong name is
+    said too."""
     families: "collections.OrderedDict[str, List[int]]" = collections.OrderedDict()
     for grp in groups:
         progress.at(grp.name)
         families.setdefault(grp.family, [0, 0, 0, 0])
-        paths = [p for p in measured(grp) if dump(vexa, p) is not None]
-        for path, got in zip(paths, names(vexa, paths, text)):
+        paths = measured(grp)
+        for path, said in zip(paths, scan(vexa_scan, paths, text)):
+            if said.code is None:
+                continue
+            got = said.name
             outcome = verdict(grp, got)
             tally(families, grp.family, outcome)
             if outcome == "unknown":
@@ -63,14 +64,17 @@ def score(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     return [(family, *counts) for family, counts in families.items()]
 
 
-def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress) -> bool:
-    """The signature file on set B and the negative set: the table, the
-    totals; False on any wrong name."""
+def check(vexa_scan: pathlib.Path, groups: Sequence[Group], text: str, report: Report, progress: Progress) -> bool:
+    """The signature file on set B and the negative set (those of its files
+    that vexa reports on as images): the table, the totals; False on any
+    wrong name."""
     progress.start("scoring the signature file on the held-out samples")
-    rows = score(vexa, [grp for grp in groups if grp.derive or grp.held], text, report, progress)
+    rows = score(vexa_scan, [grp for grp in groups if grp.derive or grp.held], text, report, progress)
     progress.at("the negative set")
-    negatives = negative_set(vexa)
-    wrong_negatives = [p for p, got in zip(negatives, names(vexa, negatives, text)) if got != UNKNOWN]
+    cases = negative_set()
+    said = [(p, v.name) for p, v in zip(cases, scan(vexa_scan, cases, text)) if v.image]
+    negatives = [p for p, _ in said]
+    wrong_negatives = [p for p, got in said if got != UNKNOWN]
     rows.append(("negative set (test images)", len(negatives), len(negatives) - len(wrong_negatives), 0,
                  len(wrong_negatives)))
     for line in table(rows, "family (held-out samples)"):
@@ -84,7 +88,7 @@ def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     others = [grp for grp in groups if grp.other]
     if others:
         progress.at("other products")
-        rows = score(vexa, others, text, report, progress, lambda grp: grp.other)
+        rows = score(vexa_scan, others, text, report, progress, lambda grp: grp.other)
         for line in table(rows, "family (other products)"):
             print(line)
         other_totals = [sum(int(r[k]) for r in rows) for k in range(1, 5)]  # type: ignore[call-overload]
@@ -94,21 +98,8 @@ def check(vexa: pathlib.Path, groups: Sequence[Group], text: str, report: Report
     return totals[3] == 0
 
 
-def signature_by_agreement(dumps: Sequence[bytes]) -> Optional[str]:
-    """The old way: tokens where all dumps agree, ?? elsewhere."""
-    tokens = []
-    for position in range(32):
-        values = {d[position] for d in dumps}
-        tokens.append("%02X" % values.pop() if len(values) == 1 else "??")
-    while tokens and tokens[-1] == "??":
-        tokens.pop()
-    if not tokens or tokens[0] == "??" or sum(t != "??" for t in tokens) < 6:
-        return None
-    return " ".join(tokens)
-
-
-def held_out(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], report: Report, progress: Progress,
-             agreement: bool = False) -> bool:
+def held_out(vexa_scan: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group], report: Report,
+             progress: Progress) -> bool:
     """vexa-sigmake alone: lines from each group's set A, its set B named
     with them. Right is a name that the lines give to the group's own set A
     (its own, or that of a group whose start-up code it shares, listed)."""
@@ -117,12 +108,7 @@ def held_out(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group],
     measured = [grp for grp in groups if grp.held and grp.derive]
     for grp in measured:
         progress.at("deriving " + grp.name)
-        if agreement:
-            tokens = signature_by_agreement([d for d in (dump(vexa, f) for f in grp.derive) if d])
-            made = [] if tokens is None else [[grp.name, tokens]]
-        else:
-            made = derive(sigmake, grp, grp.derive, report)
-        for name, tokens in made:
+        for name, tokens in derive(sigmake, grp, grp.derive, report):
             if tokens not in seen:
                 seen.add(tokens)
                 lines.append("%s, %s" % (name, tokens))
@@ -130,13 +116,13 @@ def held_out(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group],
     rows, shared, below, failed = [], [], [], False
     for grp in measured:
         progress.at("naming " + grp.name)
-        own = set(names(vexa, grp.derive, text)) - {UNKNOWN}
+        own = set(names(vexa_scan, grp.derive, text)) - {UNKNOWN}
         others = sorted(n for n in own if not accepted(grp, n))
         if others:
             shared.append("%s: also %s" % (grp.name, "; ".join(others)))
         counts = {"right": 0, "unknown": 0, "wrong": 0}
-        held = [p for p in grp.held if dump(vexa, p) is not None]
-        for path, got in zip(held, names(vexa, held, text)):
+        held = [(p, v.name) for p, v in zip(grp.held, scan(vexa_scan, grp.held, text)) if v.code is not None]
+        for path, got in held:
             outcome = verdict(grp, got, sorted(own))
             counts[outcome] += 1
             if outcome == "unknown":
@@ -159,6 +145,6 @@ def held_out(vexa: pathlib.Path, sigmake: pathlib.Path, groups: Sequence[Group],
         print("shared start-up code, %s" % line)
     for line in below:
         print("below 90%% named right, %s" % line)
-    report.summary("held-out: the files the table counts as Unknow! or named wrong, and vexa-sigmake's notes"
-                   " (%d lines)")
+    report.summary("held-out: the files the table counts as Unknow! or named wrong, and the samples of set A that"
+                   " no line of vexa-sigmake holds (%d lines)")
     return not failed

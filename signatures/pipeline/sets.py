@@ -5,6 +5,8 @@ import pathlib
 from typing import Callable, Dict, Iterable, List, Mapping, Sequence, Tuple
 
 Paths = List[pathlib.Path]
+SETS = ("A", "B")
+OTHER = "other"  # other products: measured in a table of their own, never derived from, never packed
 
 
 def distinct(paths: Iterable[object]) -> Paths:

@@ -3,7 +3,8 @@ tables, read top to bottom.
 
 SOURCES has one row per source of samples: the family the files join
 (the first part of their key in LINES), the kind of source (the module
-that collects it), what is built, downloaded or read, from which Debian
+that collects it; for a toolchain, the function of toolchains.py that
+gives its builds), what is built, downloaded or read, from which Debian
 releases, how its files fall into set A and set B, and the builds or
 methods it is made with. Lines are derived from set A only; set B is
 measured. The toolchain rows are collected first, this release's and then
@@ -15,12 +16,16 @@ LINES has one row per name of start-up code: the samples it is made from,
 the family that sums it in the tables, and vexa-sigmake's options for it.
 """
 from dataclasses import dataclass
-from typing import Optional, Tuple
+from typing import Callable, List, Optional, Tuple
+
+from . import toolchains
+from .build import Build, Place
+from .cache import Cache
+from .sets import OTHER, SETS  # the sets' names, also where the rows are
+from .toolchains import NSIS_TARGETS
 
 HERE = "this"  # this system's release, and its installed packages
 RELEASES = ("bullseye", "trixie")  # the releases before and after this one
-SETS = ("A", "B")
-OTHER = "other"  # other products: measured in a table of their own, never derived from, never packed
 
 # How a source's files fall into the sets.
 BY_PROGRAM = "by program"  # built from the set's own sample program
@@ -35,7 +40,8 @@ UPX_METHODS = ("", "--best", "--lzma", "--nrv2b", "--nrv2d", "--nrv2e", "--small
 UPX_PACKAGES = ("upx-ucl", "libucl1", "libc6", "libstdc++6", "libgcc-s1", "zlib1g")
 WINE_FOLDERS = (("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "64-bit"),
                 ("/usr/lib/i386-linux-gnu/wine/i386-windows", "32-bit"))
-NSIS_TARGETS = (("x86-ansi", "32-bit"), ("x86-unicode", "32-bit"), ("amd64-unicode", "64-bit"))
+# A function of toolchains.py: the builds of a toolchain's row, in a place, through the sample cache.
+Builder = Callable[["Source", Place, Cache], List[Build]]
 
 
 @dataclass(frozen=True)
@@ -48,10 +54,14 @@ class Source:
     options: Tuple[str, ...] = ()  # the builds, or UPX's methods
     arch: str = ""  # a Debian architecture other than this system's
     key: Tuple[str, ...] = ()  # for installed files: the rest of the samples' key
+    builder: Optional[Builder] = None  # for a toolchain, what gives its builds
 
 
-def toolchain(family: str, what: str, options: Tuple[str, ...] = (), releases: Tuple[str, ...] = (HERE,)) -> Source:
-    return Source(family, "toolchain", (what,), releases, BY_PROGRAM, options)
+def toolchain(family: str, builder: Builder, what: str, options: Tuple[str, ...] = (),
+              releases: Tuple[str, ...] = (HERE,)) -> Source:
+    """A toolchain's row: `builder` gives its builds, `what` says what they
+    are."""
+    return Source(family, "toolchain", (what,), releases, BY_PROGRAM, options, builder=builder)
 
 
 def installed(key: Tuple[str, ...], *files: str) -> Source:
@@ -75,20 +85,25 @@ def labelled(package: str, sets: str = BY_PRODUCT) -> Source:
 ALL = (HERE,) + RELEASES
 SOURCES: Tuple[Source, ...] = (
     # Debian's toolchains, here and (mingw-w64 GCC and Go) in chroots of the other releases.
-    toolchain("mingw", "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld", MINGW_BUILDS, ALL),
-    toolchain("mingw", "mingw-w64 GCC -municode", ("-O0", "-O2 -static"), ALL),
-    toolchain("mingw", "gnatmake", ("-O0", "-O2")),
-    toolchain("mono", "mcs, every -platform and -target"),
-    toolchain("nsis", "makensis, every target and compressor, plain and solid"),
-    toolchain("go", "go build for windows/386, amd64 and arm64", GO_BUILDS, ALL),
-    toolchain("gnu-efi", "gnu-efi applications for x86-64 and ia32", ("-O0", "-O2")),
-    toolchain("grub", "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
+    toolchain("mingw", toolchains.mingw, "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld",
+              MINGW_BUILDS, ALL),
+    toolchain("mingw", toolchains.mingw_wide, "mingw-w64 GCC -municode", ("-O0", "-O2 -static"), ALL),
+    toolchain("mingw", toolchains.gnat, "gnatmake", ("-O0", "-O2")),
+    toolchain("mono", toolchains.mono, "mcs, every -platform and -target"),
+    toolchain("nsis", toolchains.nsis, "makensis, every target and compressor, plain and solid"),
+    toolchain("go", toolchains.go, "go build for windows/386, amd64 and arm64", GO_BUILDS, ALL),
+    toolchain("gnu-efi", toolchains.gnu_efi, "gnu-efi applications for x86-64 and ia32", ("-O0", "-O2")),
+    toolchain("grub", toolchains.grub, "grub-mkimage for x86_64-efi and i386-efi, two sets of modules"),
     # Built here from Debian's own source package (apt-get source), then used as the cross compilers.
-    toolchain("tcc", "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source", ("", "-O2")),
-    toolchain("fpc", "Free Pascal for win64, over the units compiled from Debian's fpc-source", FPC_BUILDS),
-    toolchain("fpc", "Free Pascal for win32, the i386 compiler cross-built from Debian's fpc source, over its units",
+    toolchain("tcc", toolchains.tcc, "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source",
+              ("", "-O2")),
+    toolchain("fpc", toolchains.fpc, "Free Pascal for win64, over the units compiled from Debian's fpc-source",
               FPC_BUILDS),
-    toolchain("clang-crt", "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
+    toolchain("fpc", toolchains.fpc_win32,
+              "Free Pascal for win32, the i386 compiler cross-built from Debian's fpc source, over its units",
+              FPC_BUILDS),
+    toolchain("clang-crt", toolchains.clang_crt,
+              "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
               ("-O0", "-O2", "-Os -s")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
     # gnu-efi applications and GRUB images, told apart by where they lie.

@@ -5,22 +5,27 @@ import glob
 import os
 import pathlib
 import shutil
-from typing import Callable, Dict, List, Optional, Tuple
+from typing import TYPE_CHECKING, List, Optional, Tuple
 
 from . import cache, debsrc, programs
 from .build import Build, Place, go_root, has
+from .cache import Cache
 from .common import run
-from .sources import NSIS_TARGETS, OTHER, SETS, Source
+from .sets import OTHER, SETS
+
+if TYPE_CHECKING:  # sources.py names these functions in its rows
+    from .sources import Source
 
 MINGW = ("*mingw-w64*", "clang", "clang-[0-9]*", "lld", "lld-[0-9]*")
 ARCHES = (("i686", "32-bit"), ("x86_64", "64-bit"))
 KINDS = ("console", "GUI", "DLL")
+NSIS_TARGETS = (("x86-ansi", "32-bit"), ("x86-unicode", "32-bit"), ("amd64-unicode", "64-bit"))
 # The compilers built here from Debian's sources, and Go, also build the third sample program of each kind, for the
 # other products.
 THREE_SETS = tuple(zip(SETS + (OTHER,), (0, 1, 2)))
 
 
-def mingw(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def mingw(source: "Source", place: Place, store: Cache) -> List[Build]:
     """MinGW-w64 GCC, C and C++, both thread models, and Clang with lld
     over mingw-w64's start-up objects, in every build of the row."""
     builds = []
@@ -57,7 +62,7 @@ def mingw(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def mingw_wide(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def mingw_wide(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Console programs with the wide-character entry (-municode)."""
     builds = []
     for arch, bits in ARCHES:
@@ -73,7 +78,7 @@ def mingw_wide(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def gnat(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def gnat(source: "Source", place: Place, store: Cache) -> List[Build]:
     """GNAT's programs, which start in mingw-w64's console start-up code."""
     builds = []
     for arch, bits in ARCHES:
@@ -88,7 +93,7 @@ def gnat(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def mono(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def mono(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Mono's C# compiler: the x86 entry stub of every platform and target
     that has one (an x64 or Itanium assembly has no entry code)."""
     if not has(place, "mcs"):
@@ -104,7 +109,7 @@ def mono(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def nsis(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def nsis(source: "Source", place: Place, store: Cache) -> List[Build]:
     """NSIS installers: x86 ANSI and Unicode and amd64 stubs, every
     compressor, plain and solid; set B's installers carry a file."""
     if not has(place, "makensis"):
@@ -124,12 +129,12 @@ def nsis(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def go(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def go(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Go for windows/386, amd64 and arm64, in every build of the row."""
     if not has(place, "go"):
         return []
     # Go's own build cache: keyed by what goes in, so shared by every run.
-    folder = (place.root / "build") if place.root is not None else base / "go" / place.release
+    folder = (place.root / "build") if place.root is not None else store.path("go", place.release)
     scratch = [("GOCACHE", str(folder / "go-cache")), ("GOPATH", str(folder / "go-path"))]
     root = go_root(place)
     if root is not None:
@@ -148,7 +153,7 @@ def go(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def gnu_efi(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def gnu_efi(source: "Source", place: Place, store: Cache) -> List[Build]:
     """gnu-efi applications for x86-64 and ia32: compiled, linked as a
     shared object and converted with objcopy."""
     copy = ("-j", ".text", "-j", ".sdata", "-j", ".data", "-j", ".rodata", "-j", ".dynamic", "-j", ".dynsym",
@@ -195,7 +200,7 @@ def grub_images(modules: pathlib.Path, name: str, stands_for: str,
     return builds
 
 
-def grub(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def grub(source: "Source", place: Place, store: Cache) -> List[Build]:
     """GRUB EFI images of this system's modules, for x86-64 and ia32."""
     builds = []
     for platform, name in (("x86_64-efi", "x86-64"), ("i386-efi", "ia32")):
@@ -204,7 +209,7 @@ def grub(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
     return builds
 
 
-def tcc_compilers(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
+def tcc_compilers(store: Cache, tree: pathlib.Path) -> Optional[pathlib.Path]:
     """The Tiny C Compiler's win32 and win64 cross compilers, built from
     Debian's source tree (a copy of it, in the cache) with this system's
     GCC."""
@@ -218,15 +223,15 @@ def tcc_compilers(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Pa
                 return False
         return (copy / "i386-win32-tcc").exists() and (copy / "x86_64-win32-tcc").exists()
 
-    made = cache.entry(base, "tools", cache.key("tcc cross compilers", tree.name), make)
+    made = store.entry("tools", cache.key("tcc cross compilers", tree.name), make)
     return made / "tcc" if made is not None else None
 
 
-def tcc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def tcc(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Programs and DLLs of the Tiny C Compiler's cross compilers for win32
     and win64, built from Debian's tcc source."""
-    tree = debsrc.source_tree(base, debsrc.this_release() or "", "tcc") if has(place, "gcc") else None
-    compilers = tcc_compilers(base, tree) if tree is not None else None
+    tree = debsrc.source_tree(store, debsrc.this_release() or "", "tcc") if has(place, "gcc") else None
+    compilers = tcc_compilers(store, tree) if tree is not None else None
     return tcc_builds(compilers, tree.name, source.options) if compilers is not None else []
 
 
@@ -257,14 +262,14 @@ CRT_FLAGS = ("-O2", "-D_CRTBLD", "-D_WIN32_WINNT=0x0f00", "-D__MSVCRT_VERSION__=
              "-D_SYSCRT=1", "-DCRTDLL=1")
 
 
-def clang_crt(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def clang_crt(source: "Source", place: Place, store: Cache) -> List[Build]:
     """mingw-w64's start-up objects compiled by Clang from Debian's
     mingw-w64 source, as a toolchain built on Clang has them, and the
     sample programs linked over them with lld (and GCC's run-time
     libraries, for what the programs call)."""
     if place.root is not None or not has(place, "clang") or not has(place, "ld.lld"):
         return []
-    tree = debsrc.source_tree(base, debsrc.this_release() or "", "mingw-w64")
+    tree = debsrc.source_tree(store, debsrc.this_release() or "", "mingw-w64")
     return clang_crt_builds(tree, source.options) if tree is not None else []
 
 
@@ -323,7 +328,7 @@ def compile_units(compiler: str, target: str, rtl: pathlib.Path, units: Tuple[st
     return True
 
 
-def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
+def fpc_units(store: Cache) -> Optional[pathlib.Path]:
     """Free Pascal's win64 run-time units, compiled one by one with Debian's
     ppcx64 from fpc-source (which has no Makefiles for them)."""
     version = run(["ppcx64", "-iW"]).stdout.decode().strip()
@@ -331,16 +336,16 @@ def fpc_units(base: pathlib.Path) -> Optional[pathlib.Path]:
     def make(folder: pathlib.Path) -> bool:
         return compile_units("ppcx64", "win64", FPC_RTL, FPC_UNITS, FPC_INCLUDES, folder)
 
-    made = cache.entry(base, "tools", cache.key("fpc win64 units", version, FPC_UNITS), make)
+    made = store.entry("tools", cache.key("fpc win64 units", version, FPC_UNITS), make)
     return made / "units" if made is not None else None
 
 
-def fpc(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def fpc(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Free Pascal's programs and libraries for win64, over the units that
     Debian's ppcx64 compiles from Debian's fpc-source."""
     if place.root is not None or not has(place, "ppcx64") or not (FPC_RTL / "win64" / "system.pp").exists():
         return []
-    units = fpc_units(base)
+    units = fpc_units(store)
     return fpc_builds(units, source.options) if units is not None else []
 
 
@@ -360,7 +365,7 @@ FPC_CROSS_STEPS = (("fpcmake", "-Tall", "-q", "compiler/Makefile.fpc"),
                    ("make", "-C", "compiler", "PPC_TARGET=i386", "FPC=/usr/bin/ppcx64", "compiler"))
 
 
-def fpc_win32_compiler(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathlib.Path]:
+def fpc_win32_compiler(store: Cache, tree: pathlib.Path) -> Optional[pathlib.Path]:
     """The folder of Free Pascal's i386 compiler (`ppc386`), cross-built
     with Debian's ppcx64 from Debian's fpc source (a copy of its compiler
     and run-time sources), and of the win32 units compiled with it: one
@@ -388,17 +393,17 @@ def fpc_win32_compiler(base: pathlib.Path, tree: pathlib.Path) -> Optional[pathl
         shutil.rmtree(copy)
         return made
 
-    return cache.entry(base, "tools", cache.key("fpc i386 compiler and win32 units", tree.name, version, host,
-                                                FPC_CROSS_STEPS, FPC_WIN32_UNITS), make)
+    return store.entry("tools", cache.key("fpc i386 compiler and win32 units", tree.name, version, host,
+                                          FPC_CROSS_STEPS, FPC_WIN32_UNITS), make)
 
 
-def fpc_win32(source: Source, place: Place, base: pathlib.Path) -> List[Build]:
+def fpc_win32(source: "Source", place: Place, store: Cache) -> List[Build]:
     """Free Pascal's programs and libraries for win32, with the i386
     compiler built here from Debian's fpc source."""
     if place.root is not None or not has(place, "ppcx64") or not has(place, "fpcmake") or not has(place, "make"):
         return []
-    tree = debsrc.source_tree(base, debsrc.this_release() or "", "fpc")
-    made = fpc_win32_compiler(base, tree) if tree is not None else None
+    tree = debsrc.source_tree(store, debsrc.this_release() or "", "fpc")
+    made = fpc_win32_compiler(store, tree) if tree is not None else None
     return fpc_builds(made / "units", source.options, made / "ppc386", tree.name) if made is not None else []
 
 
@@ -424,18 +429,3 @@ def fpc_builds(units: pathlib.Path, options_of_row: Tuple[str, ...], compiler: O
                                     packages=packages, aliases=aliases))
     return builds
 
-
-BUILDERS: Dict[str, Callable[[Source, Place, pathlib.Path], List[Build]]] = {
-    "mingw-w64 GCC, C and C++, win32 and posix threads; Clang with lld": mingw,
-    "mingw-w64 GCC -municode": mingw_wide,
-    "gnatmake": gnat,
-    "mcs, every -platform and -target": mono,
-    "makensis, every target and compressor, plain and solid": nsis,
-    "go build for windows/386, amd64 and arm64": go,
-    "gnu-efi applications for x86-64 and ia32": gnu_efi,
-    "grub-mkimage for x86_64-efi and i386-efi, two sets of modules": grub,
-    "the Tiny C Compiler's win32 and win64 cross compilers, from Debian's tcc source": tcc,
-    "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld": clang_crt,
-    "Free Pascal for win64, over the units compiled from Debian's fpc-source": fpc,
-    "Free Pascal for win32, the i386 compiler cross-built from Debian's fpc source, over its units": fpc_win32,
-}

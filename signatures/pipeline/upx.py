@@ -8,7 +8,7 @@ from typing import Dict, List, Tuple
 
 from . import cache
 from .build import Build
-from .pe import BITS, is_dll, machine_of, tls_kind
+from .pe import bits_of, is_dll, tls_kind
 from .sets import to_pack
 from .sources import SETS, UPX_INPUTS, Source
 
@@ -33,7 +33,7 @@ def builds(source: Source, root: pathlib.Path, debs: List[str], samples: Samples
             for method in source.options:
                 out = "%s%s-%s" % (source.releases[0], method.lstrip("-"), path.name)
                 step = (*upx, "-q", *([method] if method else []), "-o", out, str(path))
-                made.append(Build(("upx", BITS.get(machine_of(path) or "", ""), "DLL" if is_dll(path) else "program",
+                made.append(Build(("upx", bits_of(path) or "", "DLL" if is_dll(path) else "program",
                                    "lzma" if method == "--lzma" else "nrv", half), out, (step,),
                                   aliases=((str(root), "upx of " + " ".join(debs)), (str(path), "input " + key))))
     return made

@@ -47,8 +47,8 @@ def test_an_entry_is_made_once(tmp_path):
         (folder / "sample.exe").write_bytes(b"MZ")
         return True
 
-    first = cache.entry(tmp_path, "samples", "k", make)
-    assert cache.entry(tmp_path, "samples", "k", make) == first == tmp_path / "samples" / "k"
+    first = cache.Cache(tmp_path).entry("samples", "k", make)
+    assert cache.Cache(tmp_path).entry("samples", "k", make) == first == tmp_path / "samples" / "k"
     assert len(calls) == 1 and (first / "sample.exe").read_bytes() == b"MZ"
     assert not list((tmp_path / "tmp").iterdir())
 
@@ -59,10 +59,10 @@ def test_an_interrupted_make_leaves_nothing_that_a_later_run_trusts(tmp_path):
         raise KeyboardInterrupt
 
     with pytest.raises(KeyboardInterrupt):
-        cache.entry(tmp_path, "samples", "k", interrupted)
+        cache.Cache(tmp_path).entry("samples", "k", interrupted)
     assert not (tmp_path / "samples" / "k").exists()
     assert not list((tmp_path / "tmp").iterdir())
-    made = cache.entry(tmp_path, "samples", "k", lambda f: (f / "sample.exe").write_bytes(b"MZ") == 2)
+    made = cache.Cache(tmp_path).entry("samples", "k", lambda f: (f / "sample.exe").write_bytes(b"MZ") == 2)
     assert (made / "sample.exe").read_bytes() == b"MZ"
 
 
@@ -76,20 +76,21 @@ def test_a_failed_build_is_kept_as_failed_and_a_failed_download_is_not(tmp_path)
         (folder / cache.FAILED).write_text("cc: no such option")
         return False
 
-    assert cache.entry(tmp_path, "samples", "k", fail) is None
-    assert cache.entry(tmp_path, "samples", "k", fail) is None
+    assert cache.Cache(tmp_path).entry("samples", "k", fail) is None
+    assert cache.Cache(tmp_path).entry("samples", "k", fail) is None
     assert len(calls) == 1
     assert os.listdir(tmp_path / "samples" / "k") == [cache.FAILED]
     assert (tmp_path / "samples" / "k" / cache.FAILED).read_text() == "cc: no such option"
-    assert cache.download(tmp_path, "npm", "p", fail) is None
-    assert cache.download(tmp_path, "npm", "p", fail) is None
+    assert cache.Cache(tmp_path).download("npm", "p", fail) is None
+    assert cache.Cache(tmp_path).download("npm", "p", fail) is None
     assert len(calls) == 3 and not (tmp_path / "npm" / "p").exists()
 
 
 def test_sweep_removes_only_old_leftovers(tmp_path):
-    old, young = cache.scratch(tmp_path), cache.scratch(tmp_path)
+    store = cache.Cache(tmp_path)
+    old, young = store.scratch(), store.scratch()
     os.utime(old, (time.time() - 2 * 86400,) * 2)
-    cache.sweep(tmp_path)
+    store.sweep()
     assert not old.exists() and young.exists()
 
 

@@ -2,8 +2,8 @@
 import re
 
 from pipeline.collect import label, releases_of
+from pipeline import toolchains
 from pipeline.sources import AS_INPUT, BY_PRODUCT, BY_PROGRAM, EVERY_OTHER, HERE, OTHER, RELEASES, SETS, SOURCES, Source, toolchain
-from pipeline.toolchains import BUILDERS
 
 KINDS = {"toolchain": {BY_PROGRAM}, "debian": {EVERY_OTHER}, "installed": {EVERY_OTHER}, "npm": {*SETS, OTHER},
          "labelled": {BY_PRODUCT, "A", OTHER},
@@ -15,8 +15,11 @@ def test_every_row_has_a_module_and_a_way_into_the_sets():
         assert source.sets in KINDS[source.kind], label(source)
         assert source.what, label(source)
         assert set(source.releases) <= {HERE, *RELEASES}, label(source)
-        if source.kind == "toolchain":
-            assert source.what[0] in BUILDERS, label(source)
+        # A toolchain's row names the function of toolchains.py that gives its builds; no other row has one.
+        assert (source.builder is not None) == (source.kind == "toolchain"), label(source)
+        if source.builder is not None:
+            assert callable(source.builder), label(source)
+            assert getattr(toolchains, source.builder.__name__, None) is source.builder, label(source)
 
 
 def test_npm_rows_name_one_version_each_and_no_version_is_in_both_sets():
@@ -31,7 +34,7 @@ def test_npm_rows_name_one_version_each_and_no_version_is_in_both_sets():
 
 
 def test_this_release_builds_first_then_the_others_in_order():
-    rows = (toolchain("go", "go", releases=(HERE, "trixie")), Source("upx", "upx", ("u",), ("sid",)),
-            toolchain("mingw", "m", releases=("bullseye", "trixie")))
+    rows = (toolchain("go", toolchains.go, "go", releases=(HERE, "trixie")), Source("upx", "upx", ("u",), ("sid",)),
+            toolchain("mingw", toolchains.mingw, "m", releases=("bullseye", "trixie")))
     assert releases_of(rows) == [HERE, "trixie", "bullseye"]
     assert releases_of(SOURCES) == [HERE, *RELEASES]
