@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
+
+#include "companion/path_patterns.h"
 
 namespace vexa {
 
@@ -22,7 +26,17 @@ struct Walk {
     WalkVisitor visitor;
     void* context;
     std::vector<FolderIdentity> ancestors;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;  // with walk_folders_once
 };
+
+bool MatchesAny(const std::vector<std::string>& patterns, const std::string& path) {
+    if (patterns.empty()) return false;
+    const std::string slashed = SlashedPath(path);
+    for (const std::string& pattern : patterns) {
+        if (MatchesPathPattern(pattern, slashed)) return true;
+    }
+    return false;
+}
 
 bool Tell(Walk& walk, WalkEventKind kind, const std::string& path, const std::string& reason = {},
           const char* note = "") {
@@ -71,6 +85,10 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named) 
         if (!follow && info.kind != EntryKind::File)
             return Tell(walk, WalkEventKind::Skipped, path, {}, SkipNote(kind));
     }
+    const WalkRules& rules = *walk.rules;
+    if (MatchesAny(rules.exclude, path) ||
+        (info.kind == EntryKind::File && !rules.include.empty() && !MatchesAny(rules.include, path)))
+        return Tell(walk, WalkEventKind::Excluded, path);
     switch (info.kind) {
         case EntryKind::File: {
             WalkEvent event;
@@ -91,6 +109,13 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named) 
                     if (folder.device == info.device && folder.inode == info.inode)
                         return Tell(walk, WalkEventKind::Skipped, path, {}, "skipped, a symbolic link loop");
                 }
+            }
+            if (rules.walk_folders_once) {
+                std::string reason;
+                if (!rules.follow_links && !InspectPath(path, false, info, reason))
+                    return Tell(walk, WalkEventKind::FolderUnreadable, path, reason);
+                if (!walk.walked.emplace(info.device, info.inode).second)
+                    return Tell(walk, WalkEventKind::Repeated, path, {}, "skipped, a folder reached again");
             }
             walk.ancestors.push_back(FolderIdentity{info.device, info.inode});
             const bool going = WalkFolder(walk, path);
@@ -121,9 +146,29 @@ bool WalkFolder(Walk& walk, const std::string& path) {
 
 }  // namespace
 
+std::string NormalPath(const std::string& path) {
+    // Both separators where the system takes both.
+    const bool backslashes = SlashedPath("\\") == "/";
+    const auto separator = [&](char ch) { return ch == '/' || (backslashes && ch == '\\'); };
+    std::string normal;
+    normal.reserve(path.size());
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        // A share's two leading separators on Windows ("\\\\host\\share") stay two.
+        const bool share = backslashes && k == 1 && separator(path[0]);
+        if (separator(path[k]) && !normal.empty() && separator(normal.back()) && !share) continue;
+        normal += path[k];
+    }
+    // Not the separator of a root: "/", "C:/".
+    while (normal.size() > 1 && separator(normal.back()) &&
+           !(backslashes && normal.size() == 3 && normal[1] == ':') &&
+           !(backslashes && normal.size() == 2 && separator(normal[0])))
+        normal.pop_back();
+    return normal;
+}
+
 bool WalkPaths(const std::vector<std::string>& paths, const WalkRules& rules, WalkVisitor visitor,
                void* context) {
-    Walk walk{&rules, visitor, context, {}};
+    Walk walk{&rules, visitor, context, {}, {}};
     std::vector<std::string> sorted = paths;
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& path : sorted) {

@@ -22,6 +22,8 @@ enum class WalkEventKind {
     FolderUnreadable,
     Skipped,      // not a regular file, nor a folder to walk into: `note` says what
     FolderStart,  // a folder is about to be listed, which may take a while
+    Excluded,     // a file or folder that the patterns leave out (a folder is not walked)
+    Repeated,     // a folder walked already, reached again (named twice, or through a link)
 };
 
 struct WalkEvent {
@@ -40,7 +42,18 @@ struct WalkRules {
     // Without that: a link to a file is taken as the file, other links are
     // skipped. For the maker, whose samples often are links.
     bool take_file_links = false;
+    // Patterns (path_patterns.h) on the paths: a file must match one of
+    // `include`, when there are any; no file or folder may match one of
+    // `exclude`, and a folder excluded is not walked.
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    // A folder is walked once, however often it is reached.
+    bool walk_folders_once = false;
 };
+
+// A path as written, without doubled separators and without the ones at
+// its end ("dir//a/" is "dir/a"); a root stays a root.
+std::string NormalPath(const std::string& path);
 
 // Called for each event in walk order; false ends the walk.
 using WalkVisitor = bool (*)(void* context, const WalkEvent& event);

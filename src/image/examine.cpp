@@ -47,12 +47,13 @@ bool OpenByRule(InputFile& image, const std::string& name, NameRule rule, Examin
 
 }  // namespace
 
-bool ExamineImage(const std::string& name, NameRule rule, Examination& found) {
+bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bool identify) {
     found = Examination{};
     InputFile image;
     if (!OpenByRule(image, name, rule, found)) return false;
     found.opened = true;
     found.length = FileLength(image.file);
+    if (identify) found.identified = IdentifyOpenFile(image.file, found.identity);
     const ImageCheck check = CheckImage(image, found.dos, found.pe);
     if (check != ImageCheck::ImageValid) {
         found.failure = FailureOfCheck(check);

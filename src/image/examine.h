@@ -11,6 +11,7 @@
 #include "image/code_dump.h"
 #include "image/headers.h"
 #include "image/sections.h"
+#include "platform/tool_io.h"
 
 namespace vexa {
 
@@ -43,11 +44,16 @@ struct Examination {
     SectionTable sections;
     CodeDump code{};
     std::size_t code_length = 0;  // CodeLength of the dump
+    // When asked for: what the file is, as it was opened (device and file
+    // number, names, length, last write).
+    bool identified = false;
+    FileIdentity identity;
 };
 
 // True when the file is a PE image and every record holds; false with the
 // failure (and the reason, for a path) otherwise. The file is closed when
 // the call returns.
-[[nodiscard]] bool ExamineImage(const std::string& name, NameRule rule, Examination& found);
+[[nodiscard]] bool ExamineImage(const std::string& name, NameRule rule, Examination& found,
+                                bool identify = false);
 
 }  // namespace vexa

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -57,6 +58,27 @@ void JoinThread(PlatformThread& thread);
 // none fail. The platform twins ask ThreadStartFails at every start.
 void FailThreadStartsFrom(std::int64_t failing_start);
 [[nodiscard]] bool ThreadStartFails();
+
+// What an open file is: its identity (device and file number; volume and
+// file index on Windows), its number of names (hard links), its length and
+// when it was last written, for telling one file reached twice and a file
+// that changed while it was read.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;  // in the platform's own ticks
+};
+[[nodiscard]] bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity);
+
+// The arguments as a Windows program takes them: one with "*" or "?" in its
+// last part is expanded to the entries it matches, by the search the report
+// uses for its own file name (hidden and system entries are not there),
+// folders among them, in sorted order; one that matches nothing stays as
+// it is. On POSIX systems the shell expands patterns, and a name with "*"
+// is a name: the arguments stay as they are.
+std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args);
 
 // The path with "/" for every separator, where the system takes "\\" as
 // one too (Windows), so that a name found in a folder reads the same on

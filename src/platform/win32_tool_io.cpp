@@ -6,6 +6,7 @@
 #include <io.h>
 #include <process.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,62 @@ std::string SlashedPath(const std::string& path) {
         if (ch == '\\') ch = '/';
     }
     return slashed;
+}
+
+bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!file.open || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.handle), &about))
+        return false;
+    identity.device = about.dwVolumeSerialNumber;
+    identity.inode = (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+    identity.links = about.nNumberOfLinks;
+    identity.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(about.nFileSizeHigh) << 32) |
+                                              about.nFileSizeLow);
+    identity.modified =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(about.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  about.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+namespace {
+
+bool HasPattern(const std::string& arg) {
+    const std::size_t last = arg.find_last_of("/\\:");
+    return arg.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos;
+}
+
+// The entries that `pattern` finds, as paths: the folder part as written.
+std::vector<std::string> Matches(const std::string& pattern) {
+    std::vector<std::string> found;
+    const std::size_t last = pattern.find_last_of("/\\:");
+    const std::string folder = last == std::string::npos ? std::string() : pattern.substr(0, last + 1);
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileExW(WideOfUtf8(pattern).c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if ((data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
+        if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0) continue;
+        found.push_back(folder + Utf8OfWide(data.cFileName));
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args) {
+    std::vector<std::string> expanded;
+    for (const std::string& arg : args) {
+        std::vector<std::string> found = HasPattern(arg) ? Matches(arg) : std::vector<std::string>{};
+        if (found.empty()) {
+            expanded.push_back(arg);
+        } else {
+            expanded.insert(expanded.end(), found.begin(), found.end());
+        }
+    }
+    return expanded;
 }
 
 void PrepareToolStreams() {

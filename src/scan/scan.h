@@ -13,6 +13,8 @@
 #include "image/examine.h"
 #include "image/headers.h"
 #include "image/sections.h"
+#include "platform/file_hash.h"
+#include "platform/tool_io.h"
 #include "report/report.h"
 #include "signature/signature.h"
 
@@ -32,6 +34,35 @@ struct ScanRecord {
     CodeDump code{};
     std::string signature;  // the report's name, "Unknow!" included
     bool matched = false;   // a signature line matched: the name is a line's name
+    // With --explain: the winning line and the best of the others.
+    bool explained = false;
+    Explanation why;
+    // With --hash: the SHA-256 of the whole file, or why there is none.
+    bool hashed = false;
+    Sha256Digest sha256{};
+    std::string hash_failure;  // "changed while read", or the reason a read failed
+    // What the file is, for telling a file reached twice.
+    bool identified = false;
+    FileIdentity identity;
+};
+
+// The verdicts a record can have, as --only names them.
+enum VerdictBit : unsigned {
+    kVerdictNamed = 1,       // a PE image that a line names
+    kVerdictUnknown = 2,     // a PE image that no line names
+    kVerdictNotPe = 4,       // read, but no PE image
+    kVerdictUnreadable = 8,  // a file or folder that could not be read, or a path that is not there
+};
+constexpr unsigned kEveryVerdict = 15;
+
+// What a record says of its file, as --only names it.
+unsigned VerdictOf(const ScanRecord& record);
+
+// What ScanImage does besides the report's examination.
+struct ScanExtras {
+    bool hash = false;
+    bool explain = false;
+    bool identify = false;
 };
 
 // The status of a file the report examines completely.
@@ -39,7 +70,8 @@ constexpr const char* kStatusOk = "ok";
 
 // Examines one file as the report would: opened, checked, its sections read
 // and its code dumped, and the dump scored against `signatures`.
-void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record);
+void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record,
+               const ScanExtras& extras = {});
 
 // A record for a file or folder that could not be read at all.
 void FailureRecord(const std::string& path, const std::string& status, const std::string& reason,
@@ -57,8 +89,15 @@ struct SectionOverlap {
 std::vector<SectionOverlap> SectionOverlaps(const SectionTable& table);
 
 // The formats. Every record ends in LF.
-void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format);
-std::string CsvHeader();
+// The fields a run adds to every record of its format: the hash, and the
+// explanation of the name.
+struct RecordFields {
+    bool hash = false;
+    bool explain = false;
+};
+void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format,
+                  const RecordFields& fields = {});
+std::string CsvHeader(const RecordFields& fields = {});
 
 // The writers' pieces, for the tests and the fuzz target.
 bool IsValidUtf8(std::string_view bytes);

@@ -22,9 +22,38 @@ constexpr const char* kCsvColumns[] = {
     "entry_rva",      "code_dump",    "signature",
 };
 
+// The columns a run adds, after the report's.
+constexpr const char* kHashColumns[] = {"sha256", "sha256_failure"};
+constexpr const char* kExplainColumns[] = {"signature_line", "signature_score", "next_line", "next_score",
+                                           "next_signature"};
+
+void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
+    if (fields.hash) {
+        out += ',';
+        if (r.hashed) out += Sha256Hex(r.sha256);
+        out += ',';
+        if (!r.hashed) AppendCsvField(out, r.hash_failure);
+    }
+    if (fields.explain) {
+        const bool best = r.image && r.explained && r.why.best.line != 0;
+        const bool next = best && r.why.next.line != 0;
+        out += ',';
+        if (best) AppendNumber(out, static_cast<std::int64_t>(r.why.best.line));
+        out += ',';
+        if (best) AppendNumber(out, static_cast<std::int64_t>(r.why.best.count));
+        out += ',';
+        if (next) AppendNumber(out, static_cast<std::int64_t>(r.why.next.line));
+        out += ',';
+        if (next) AppendNumber(out, static_cast<std::int64_t>(r.why.next.count));
+        out += ',';
+        if (next) AppendCsvField(out, r.why.next.name);
+    }
+    out += '\n';
+}
+
 }  // namespace
 
-void AppendCsv(std::string& out, const ScanRecord& r) {
+void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     AppendCsvField(out, r.path);
     out += ',';
     if (r.size >= 0) AppendNumber(out, r.size);
@@ -34,7 +63,8 @@ void AppendCsv(std::string& out, const ScanRecord& r) {
     AppendCsvField(out, r.reason);
     if (!r.image) {
         // The image's columns stay empty.
-        out += ",,,,,,,,,,,,,,\n";
+        out += ",,,,,,,,,,,,,,";
+        AppendCsvExtras(out, r, fields);
         return;
     }
     const PeHeader& pe = r.pe;
@@ -56,14 +86,21 @@ void AppendCsv(std::string& out, const ScanRecord& r) {
     out += CodeHex(r.code);
     out += ',';
     if (r.matched) AppendCsvField(out, r.signature);
-    out += '\n';
+    AppendCsvExtras(out, r, fields);
 }
 
-std::string CsvHeader() {
+std::string CsvHeader(const RecordFields& fields) {
     std::string header;
-    for (const char* column : kCsvColumns) {
+    const auto add = [&](const char* column) {
         if (!header.empty()) header += ',';
         header += column;
+    };
+    for (const char* column : kCsvColumns) add(column);
+    if (fields.hash) {
+        for (const char* column : kHashColumns) add(column);
+    }
+    if (fields.explain) {
+        for (const char* column : kExplainColumns) add(column);
     }
     return header + "\n";
 }

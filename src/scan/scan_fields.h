@@ -24,9 +24,12 @@ std::string DirectoryLabel(std::size_t index);
 // The 32 code bytes as hex digits.
 std::string CodeHex(const CodeDump& code);
 
+// The SHA-256 as 64 lower-case hex digits, as sha256sum writes it.
+std::string Sha256Hex(const Sha256Digest& digest);
+
 // The format of each record.
-void AppendJson(std::string& out, const ScanRecord& record);
-void AppendCsv(std::string& out, const ScanRecord& record);
-void AppendText(std::string& out, const ScanRecord& record);
+void AppendJson(std::string& out, const ScanRecord& record, const RecordFields& fields);
+void AppendCsv(std::string& out, const ScanRecord& record, const RecordFields& fields);
+void AppendText(std::string& out, const ScanRecord& record, const RecordFields& fields);
 
 }  // namespace vexa

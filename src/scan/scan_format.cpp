@@ -21,11 +21,21 @@ std::string CodeHex(const CodeDump& code) {
     return HexOfBytes(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
 }
 
-void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format) {
+std::string Sha256Hex(const Sha256Digest& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format, const RecordFields& fields) {
     switch (format) {
-        case ScanFormat::Text: AppendText(out, record); return;
-        case ScanFormat::Json: AppendJson(out, record); return;
-        case ScanFormat::Csv: AppendCsv(out, record); return;
+        case ScanFormat::Text: AppendText(out, record, fields); return;
+        case ScanFormat::Json: AppendJson(out, record, fields); return;
+        case ScanFormat::Csv: AppendCsv(out, record, fields); return;
     }
 }
 

@@ -54,9 +54,46 @@ void AppendJsonNumbers(std::string& out, std::initializer_list<JsonNumberField> 
     }
 }
 
+// The fields a run adds, after the report's: the hash of every file read,
+// and why an image got its name.
+void AppendJsonExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
+    if (fields.hash) {
+        if (r.hashed) {
+            out += ",\"sha256\":\"" + Sha256Hex(r.sha256) + "\"";
+        } else {
+            out += ",\"sha256\":null";
+            if (!r.hash_failure.empty()) {
+                out += ',';
+                AppendJsonText(out, "sha256_failure", r.hash_failure);
+            }
+        }
+    }
+    if (!fields.explain || !r.image) return;
+    if (!r.explained || r.why.best.line == 0) {
+        out += ",\"explain\":null";
+        return;
+    }
+    out += ",\"explain\":{";
+    AppendJsonNumber(out, "line", static_cast<std::int64_t>(r.why.best.line));
+    out += ',';
+    AppendJsonNumber(out, "score", static_cast<std::int64_t>(r.why.best.count));
+    if (r.why.next.line != 0) {
+        out += ",\"next\":{";
+        AppendJsonNumber(out, "line", static_cast<std::int64_t>(r.why.next.line));
+        out += ',';
+        AppendJsonNumber(out, "score", static_cast<std::int64_t>(r.why.next.count));
+        out += ',';
+        AppendJsonText(out, "signature", r.why.next.name);
+        out += '}';
+    } else {
+        out += ",\"next\":null";
+    }
+    out += '}';
+}
+
 }  // namespace
 
-void AppendJson(std::string& out, const ScanRecord& r) {
+void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     out += '{';
     AppendJsonText(out, "path", r.path);
     out += ',';
@@ -72,6 +109,7 @@ void AppendJson(std::string& out, const ScanRecord& r) {
         AppendJsonText(out, "reason", r.reason);
     }
     if (!r.image) {
+        AppendJsonExtras(out, r, fields);
         out += "}\n";
         return;
     }
@@ -142,6 +180,7 @@ void AppendJson(std::string& out, const ScanRecord& r) {
     } else {
         out += "\"signature\":null";
     }
+    AppendJsonExtras(out, r, fields);
     out += "}\n";
 }
 

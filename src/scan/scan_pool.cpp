@@ -1,32 +1,44 @@
 // The scanner's workers and the writer that keeps the records in order.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "companion/exit_status.h"
 #include "companion/shown_text.h"
+#include "companion/tool_files.h"
 #include "companion/tool_signatures.h"
 #include "scan/scan_pool.h"
 
 namespace vexa {
 namespace {
 
-// The record of one job, in the run's format.
-void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, std::string& text, bool& unreadable) {
+// Notes of one kind shown before the rest of that kind are only counted.
+constexpr std::uint64_t kNotesShownOfAKind = 5;
+
+// The record of one job, in the run's format, with what the writer needs.
+void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished& finished,
+              bool& unreadable) {
     if (job.failed) {
         FailureRecord(job.path, job.status, job.reason, record);
     } else {
-        ScanImage(job.path, job.follow, *shared.signatures, record);
+        ScanImage(job.path, job.follow, *shared.signatures, record, shared.extras);
         if (!record.opened) unreadable = true;
     }
-    text.clear();
-    AppendRecord(text, record, shared.options->format);
+    finished = Finished{};
+    finished.verdict = VerdictOf(record);
+    finished.track = record.identified && (shared.track_every_file || record.identity.links > 1);
+    finished.device = record.identity.device;
+    finished.inode = record.identity.inode;
+    // A record that --only leaves out is never formatted.
+    if ((finished.verdict & shared.options->only) != 0)
+        AppendRecord(finished.text, record, shared.options->format, shared.fields);
 }
 
 void Work(Shared& shared) {
     ScanRecord record;
     std::vector<Job> batch;
-    std::vector<std::pair<std::uint64_t, std::string>> done;
+    std::vector<std::pair<std::uint64_t, Finished>> done;
     bool unreadable = false;
     for (;;) {
         {
@@ -49,9 +61,9 @@ void Work(Shared& shared) {
             }
         }
         for (const Job& job : batch) {
-            std::string text;
-            RecordOf(shared, job, record, text, unreadable);
-            done.emplace_back(job.number, std::move(text));
+            Finished finished;
+            RecordOf(shared, job, record, finished, unreadable);
+            done.emplace_back(job.number, std::move(finished));
         }
     }
 }
@@ -77,6 +89,22 @@ void StartWorkers(Shared& shared) {
     }
 }
 
+// Hands a record to the output unless --only or an earlier record of the
+// same file leaves it out, and counts it. False once the output stopped.
+bool TakeRecord(Shared& shared, Finished& finished) {
+    if (finished.track && !shared.seen.emplace(finished.device, finished.inode).second) {
+        ++shared.tally.again;
+        return true;
+    }
+    for (unsigned k = 0; k < 4; ++k) {
+        if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
+    }
+    if ((finished.verdict & shared.options->only) == 0) return true;
+    ++shared.tally.written;
+    shared.out->pending += finished.text;
+    return true;
+}
+
 // Without workers: the walk's own thread examines the jobs.
 void ExamineQueued(Shared& shared, std::unique_lock<std::mutex>& hold) {
     ScanRecord record;
@@ -84,17 +112,18 @@ void ExamineQueued(Shared& shared, std::unique_lock<std::mutex>& hold) {
         Job job = std::move(shared.jobs.front());
         shared.jobs.pop_front();
         hold.unlock();
-        std::string text;
+        Finished finished;
         bool unreadable = false;
-        RecordOf(shared, job, record, text, unreadable);
+        RecordOf(shared, job, record, finished, unreadable);
         if (unreadable) shared.unreadable = true;
         hold.lock();
         if (shared.alone) {
             // Alone, the records leave at once, in the walk's order.
-            if (!WriteOut(*shared.out, text)) shared.stopped = true;
+            TakeRecord(shared, finished);
+            if (shared.out->pending.size() >= kToolBlockSize && !FlushOut(*shared.out)) shared.stopped = true;
             ++shared.written;
         } else {
-            shared.done.emplace(job.number, std::move(text));
+            shared.done.emplace(job.number, std::move(finished));
             shared.record_ready.notify_one();
         }
     }
@@ -103,7 +132,7 @@ void ExamineQueued(Shared& shared, std::unique_lock<std::mutex>& hold) {
 }  // namespace
 
 void NoteLine(Shared& shared, const std::string& text) {
-    if (shared.options->quiet) return;
+    if (shared.options->quiet || shared.options->no_notes) return;
     const std::lock_guard<std::mutex> hold(shared.error_lock);
     // A progress line is cleared first; the next update draws it again.
     WriteStandardError(std::string(shared.progress_shown ? "\r\x1b[K" : "") + "vexa-scan: " + text + "\n");
@@ -111,9 +140,18 @@ void NoteLine(Shared& shared, const std::string& text) {
 }
 
 void Note(Shared& shared, const std::string& path, const char* what) {
+    {
+        const std::lock_guard<std::mutex> hold(shared.error_lock);
+        if (++shared.tally.skipped[what] > kNotesShownOfAKind) return;
+    }
     std::string line;
     AppendTextField(line, path);
     NoteLine(shared, line + ": " + what);
+}
+
+void CountSkip(Shared& shared, const char* what) {
+    const std::lock_guard<std::mutex> hold(shared.error_lock);
+    ++shared.tally.skipped[what];
 }
 
 bool FlushPending(Shared& shared) {
@@ -190,7 +228,7 @@ void WriteRecords(Shared& shared) {
             });
         } else {
             const auto first = shared.done.begin();
-            out.pending += first->second;
+            TakeRecord(shared, first->second);
             shared.done.erase(first);
             ++shared.written;
             if (shared.found - shared.written + kBatch <= shared.window) shared.room.notify_one();
@@ -239,9 +277,81 @@ bool UseSignatures(const ScanOptions& options, const ToolOutput& out, SignatureT
     return true;
 }
 
+// The paths of the lists, after those named. False when a list cannot be
+// read.
+bool ReadPathLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
+    for (const std::string& list : options.lists) {
+        std::string text, reason;
+        if (!ReadNamedInput(list, text, reason)) {
+            Say(out, "cannot read the list " + ShownText(list) + ": " + reason);
+            return false;
+        }
+        const std::vector<std::string> listed = PathsOfList(text, options.null_separated);
+        paths.insert(paths.end(), listed.begin(), listed.end());
+    }
+    for (std::string& path : paths) path = NormalPath(path);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return true;
+}
+
+std::string Count(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The summary: the files by verdict, the entries skipped by reason, the
+// time taken. Notes past the few shown of a kind are counted here.
+void ShowSummary(const Shared& shared, double seconds) {
+    const Tally& tally = shared.tally;
+    std::uint64_t files = 0;
+    for (const std::uint64_t count : tally.by_verdict) files += count;
+    std::string line = "vexa-scan: " + Count(files, "file", "files") + ": " +
+                       std::to_string(tally.by_verdict[0]) + " named, " +
+                       std::to_string(tally.by_verdict[1]) + " unknown, " +
+                       std::to_string(tally.by_verdict[2]) + " not PE images, " +
+                       std::to_string(tally.by_verdict[3]) + " unreadable";
+    if (shared.options->only != kEveryVerdict) line += "; " + std::to_string(tally.written) + " written";
+    std::uint64_t skipped = tally.again;
+    for (const auto& kind : tally.skipped) skipped += kind.second;
+    if (skipped > 0) {
+        line += "; " + std::to_string(skipped) + " skipped (";
+        bool first = true;
+        for (const auto& kind : tally.skipped) {
+            line += (first ? "" : ", ") + std::to_string(kind.second) + " " + kind.first;
+            first = false;
+        }
+        if (tally.again > 0)
+            line += std::string(first ? "" : ", ") + std::to_string(tally.again) + " reached again";
+        line += ")";
+    }
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "; %.2f s, %.0f files/s", seconds,
+                  seconds > 0 ? static_cast<double>(files) / seconds : 0.0);
+    WriteStandardError(line + rate + "\n");
+}
+
+// Without the summary, the notes past the few shown of a kind are counted
+// on one line each.
+void ShowNotesLeftOut(const Shared& shared) {
+    for (const auto& kind : shared.tally.skipped) {
+        if (kind.second <= kNotesShownOfAKind || kind.first.rfind("skipped, ", 0) != 0) continue;
+        WriteStandardError("vexa-scan: " + std::to_string(kind.second - kNotesShownOfAKind) +
+                           " more entries " + kind.first + ", not shown one by one\n");
+    }
+}
+
 }  // namespace
 
 int RunScan(const ScanOptions& options, ToolOutput& out) {
+    std::vector<std::string> paths = options.paths;
+    if (!ReadPathLists(options, out, paths)) return kExitFailed;
+    ScanOptions run = options;
+    run.paths = std::move(paths);
+    return ScanPaths(run, out);
+}
+
+int ScanPaths(const ScanOptions& options, ToolOutput& out) {
+    const auto start = std::chrono::steady_clock::now();
     SignatureText signatures;
     if (!UseSignatures(options, out, signatures)) return kExitFailed;
 
@@ -249,13 +359,19 @@ int RunScan(const ScanOptions& options, ToolOutput& out) {
     shared.options = &options;
     shared.signatures = &signatures;
     shared.out = &out;
+    shared.fields.hash = options.hash;
+    shared.fields.explain = options.explain;
+    shared.extras.hash = options.hash;
+    shared.extras.explain = options.explain;
+    shared.extras.identify = true;
+    shared.track_every_file = options.paths.size() > 1 || options.follow;
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);
     shared.window = kRecordsPerJob * jobs + kBatch;
     shared.jobs_wanted = jobs;
 
-    if (options.format == ScanFormat::Csv) WriteOut(out, CsvHeader());
+    if (options.format == ScanFormat::Csv) WriteOut(out, CsvHeader(shared.fields));
     PlatformThread walker;
     std::string reason;
     if (out.stopped) {
@@ -271,7 +387,17 @@ int RunScan(const ScanOptions& options, ToolOutput& out) {
         Walk(shared);
     }
     for (PlatformThread& worker : shared.workers) JoinThread(worker);
-    return FinishOut(out, shared.unreadable ? kExitIncomplete : kExitDone);
+    const int status = FinishOut(out, shared.unreadable ? kExitIncomplete : kExitDone);
+    if (!options.quiet) {
+        const bool summary = options.summary == SummaryRule::Always || StandardErrorIsTerminal();
+        if (summary) {
+            ShowSummary(shared,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } else if (!options.no_notes) {
+            ShowNotesLeftOut(shared);
+        }
+    }
+    return status;
 }
 
 }  // namespace vexa

@@ -1,16 +1,59 @@
 #include "scan/scan.h"
 
 namespace vexa {
+namespace {
 
-void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record) {
+// The SHA-256 of the file, read again from its first byte: a file that is
+// not the one examined, or that changed while it was read, gets no hash.
+void HashFile(const std::string& path, bool follow, const FileIdentity& examined, ScanRecord& record) {
+    PlatformFile file;
+    std::string reason;
+    if (!OpenFileAtPath(path, follow, file, reason)) {
+        record.hash_failure = reason;
+        return;
+    }
+    FileIdentity before, after;
+    std::int64_t bytes = 0;
+    const bool known = IdentifyOpenFile(file, before);
+    const bool hashed = HashWholeFile(file, record.sha256, bytes, reason);
+    const bool still = IdentifyOpenFile(file, after);
+    CloseFile(file);
+    if (!hashed) {
+        record.hash_failure = reason;
+        return;
+    }
+    const bool same = known && still && before.device == examined.device && before.inode == examined.inode &&
+                      before.size == examined.size && before.modified == examined.modified &&
+                      after.size == before.size && after.modified == before.modified && bytes == before.size;
+    if (!same) {
+        record.hash_failure = "changed while read";
+        return;
+    }
+    record.hashed = true;
+}
+
+}  // namespace
+
+void ScanImage(const std::string& path, bool follow, const SignatureText& signatures, ScanRecord& record,
+               const ScanExtras& extras) {
     record = ScanRecord{};
     record.path = path;
     Examination found;
     const bool image =
-        ExamineImage(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks, found);
+        ExamineImage(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks, found,
+                     extras.identify || extras.hash);
     record.opened = found.opened;
     record.size = found.length;
     record.reason = std::move(found.reason);
+    record.identified = found.identified;
+    record.identity = found.identity;
+    if (extras.hash && record.opened) {
+        if (record.identified) {
+            HashFile(path, follow, record.identity, record);
+        } else {
+            record.hash_failure = "cannot be told apart from another file";
+        }
+    }
     if (!image) {
         record.status = ExamineFailureText(found.failure);
         return;
@@ -21,6 +64,16 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     record.sections = std::move(found.sections);
     record.code = found.code;
     record.signature = IdentifyName(signatures, record.code, record.matched);
+    if (extras.explain) {
+        ExplainCodeDump(signatures, record.code, record.why);
+        record.explained = true;
+    }
+}
+
+unsigned VerdictOf(const ScanRecord& record) {
+    if (!record.opened) return kVerdictUnreadable;
+    if (!record.image) return kVerdictNotPe;
+    return record.matched ? kVerdictNamed : kVerdictUnknown;
 }
 
 void FailureRecord(const std::string& path, const std::string& status, const std::string& reason,

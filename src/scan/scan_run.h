@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "companion/tool_output.h"
@@ -14,22 +15,38 @@ namespace vexa {
 // The most files examined at once: more threads only wait for the disk.
 constexpr std::size_t kMaxJobs = 256;
 
+// When the summary is shown: on a terminal, or always.
+enum class SummaryRule { OnTerminal, Always };
+
 struct ScanOptions {
     ScanFormat format = ScanFormat::Text;
     std::string signatures;  // empty: VEXA.SIG here, else the installed file
     std::size_t jobs = 0;    // 0: one a processor
     bool unordered = false;
     bool follow = false;
-    bool quiet = false;
-    std::vector<std::string> paths;
+    bool quiet = false;     // no notes, no progress line, no summary
+    bool no_notes = false;  // no notes; the progress line and the summary stay
+    SummaryRule summary = SummaryRule::OnTerminal;
+    bool hash = false;
+    bool explain = false;
+    unsigned only = kEveryVerdict;     // the verdicts whose records are written
+    std::vector<std::string> include;  // patterns a file's path must match (any)
+    std::vector<std::string> exclude;  // patterns no file's or folder's path may match
+    std::vector<std::string> paths;    // named on the command line, then from the lists
+    std::vector<std::string> lists;    // --from-list files, "-" for standard input
+    bool null_separated = false;       // the lists' paths end in NUL, not LF
 };
 
 enum class OptionsOutcome { Run, Help, Version, Usage };
 
 // Reads the arguments after the program's name. For Usage, `error` says
-// what was wrong.
+// what was wrong. The lists are read later, by ReadPathLists.
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error);
+
+// The paths of a list: one a line (LF, a CR before it dropped) or one per
+// NUL, empty ones skipped.
+std::vector<std::string> PathsOfList(std::string_view text, bool null_separated);
 
 // Runs the scan, its records into `out`; gives the exit status: 0 when
 // every file was read, 1 when some file or folder could not be, 2 when the

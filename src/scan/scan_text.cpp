@@ -5,11 +5,21 @@
 
 namespace vexa {
 
-void AppendText(std::string& out, const ScanRecord& r) {
+void AppendText(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     AppendTextField(out, r.path);
     out += ": ";
     if (r.image) {
         AppendTextField(out, r.signature);
+        if (fields.explain && r.explained && r.why.best.line != 0) {
+            out +=
+                " (line " + std::to_string(r.why.best.line) + ", score " + std::to_string(r.why.best.count);
+            if (r.why.next.line != 0) {
+                out += "; next line " + std::to_string(r.why.next.line) + ", score " +
+                       std::to_string(r.why.next.count) + ": ";
+                AppendTextField(out, r.why.next.name);
+            }
+            out += ')';
+        }
     } else {
         AppendTextField(out, r.status);
         if (!r.reason.empty()) {
@@ -17,6 +27,12 @@ void AppendText(std::string& out, const ScanRecord& r) {
             AppendTextField(out, r.reason);
             out += ')';
         }
+    }
+    if (fields.hash && r.hashed) out += " sha256:" + Sha256Hex(r.sha256);
+    if (fields.hash && !r.hashed && !r.hash_failure.empty()) {
+        out += " (no sha256: ";
+        AppendTextField(out, r.hash_failure);
+        out += ')';
     }
     out += '\n';
 }

@@ -38,6 +38,8 @@ bool Visit(void* context, const WalkEvent& event) {
         case WalkEventKind::FolderUnreadable:
             return QueueFailure(shared, path, kStatusFolderUnreadable, event.reason);
         case WalkEventKind::Skipped: Note(shared, path, event.note); return true;
+        case WalkEventKind::Excluded: CountSkip(shared, "excluded by a pattern"); return true;
+        case WalkEventKind::Repeated: CountSkip(shared, event.note); return true;
         case WalkEventKind::FolderStart:
             // What was found so far goes on before a folder, which may be
             // slow to list, is read.
@@ -51,6 +53,9 @@ bool Visit(void* context, const WalkEvent& event) {
 void Walk(Shared& shared) {
     WalkRules rules;
     rules.follow_links = shared.options->follow;
+    rules.include = shared.options->include;
+    rules.exclude = shared.options->exclude;
+    rules.walk_folders_once = shared.track_every_file;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     const std::lock_guard<std::mutex> hold(shared.lock);

@@ -32,7 +32,9 @@ bool Visit(void* context, const WalkEvent& event) {
         case WalkEventKind::FolderUnreadable: found.unreadable_folders->push_back(*event.path); break;
         // Files in folders that are no regular files are no samples.
         case WalkEventKind::Skipped:
-        case WalkEventKind::FolderStart: break;
+        case WalkEventKind::FolderStart:
+        case WalkEventKind::Excluded:
+        case WalkEventKind::Repeated: break;
     }
     return true;
 }

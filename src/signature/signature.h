@@ -89,6 +89,22 @@ struct SignatureText {
 // "VEXA.SIG"). False when it cannot be opened; `text` is then empty.
 [[nodiscard]] bool LoadSignatureText(const std::string& name, SignatureText& text);
 
+// Why a dump gets its name: the line that wins (the highest score, the
+// earliest on a tie), and the best of the others, each with its 1-based
+// line number (lines cut at CR and CR LF), its score (the tokens matched)
+// and the first kNameHeldBytes bytes of its name. Line 0: none scores.
+struct LineScore {
+    std::uint64_t line = 0;
+    std::uint64_t count = 0;
+    std::string name;
+};
+struct Explanation {
+    LineScore best;
+    LineScore next;
+};
+// By the scorer of the identification, line by line.
+void ExplainCodeDump(const SignatureText& text, const CodeDump& code, Explanation& why);
+
 // The name that the report's last line would show for `code` with this
 // signature text: the best line's name, or "Unknow!" when none matches.
 // `matched` tells the two apart when a line itself is named "Unknow!".

@@ -62,8 +62,8 @@ TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
             {{"--follow", "t"},
              1,
              "t/d/a.exe: * Error: file too short to be a valid PE!\n"
+             // t/link.exe leads to t/d/a.exe: one file, one record.
              "t/dangling: * Error: File not found! (No such file or directory)\n"
-             "t/link.exe: * Error: file too short to be a valid PE!\n"
              "t/self: * Error: File not found! (Too many levels of symbolic links)\n",
              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
              "vexa-scan: t/d/up: skipped, a symbolic link loop\n"},
@@ -166,27 +166,32 @@ TEST(ScanPosixTest, SixtyFiveThousandSectionsInBoundedMemory) {
 }
 
 TEST(ScanPosixTest, FilesThatShrinkAndGrowWhileRead) {
-    // One image under many names (hard links), cut to its first 200h bytes
-    // and written whole again, over and over, while the scan reads it: every
-    // record is whole and tells one of the states the file went through.
+    // Images cut to their first 200h bytes and written whole again, over
+    // and over, while the scan reads them: every record is whole and tells
+    // one of the states its file went through. (Hard links of one file
+    // would give one record: a file reached twice is scanned once.)
     TempDir dir;
     fs::create_directories(dir.At("t"));
     const std::string image = ConsoleImage();
-    const std::string path = dir.Write("t/0.exe", image);
-    for (int i = 1; i < 400; ++i) fs::create_hard_link(path, dir.At("t/" + std::to_string(i) + ".exe"));
+    std::vector<int> files;
+    for (int i = 0; i < 400; ++i) {
+        const std::string path = dir.Write("t/" + std::to_string(i) + ".exe", image);
+        files.push_back(open(path.c_str(), O_WRONLY));
+    }
     std::atomic<bool> done{false};
     std::thread changer([&] {
-        const int fd = open(path.c_str(), O_WRONLY);
-        while (fd >= 0 && !done) {
-            if (ftruncate(fd, 0x200) != 0) break;
-            if (pwrite(fd, image.data(), image.size(), 0) != static_cast<ssize_t>(image.size())) break;
+        while (!done) {
+            for (const int fd : files) {
+                if (fd < 0 || ftruncate(fd, 0x200) != 0) return;
+                if (pwrite(fd, image.data(), image.size(), 0) != static_cast<ssize_t>(image.size())) return;
+            }
         }
-        if (fd >= 0) close(fd);
     });
     const ToolRun run =
         RunTool({"--quiet", "--json", "--jobs", "8", "--signatures", "t/0.exe", "t"}, dir.path);
     done = true;
     changer.join();
+    for (const int fd : files) close(fd);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.signal, 0);
     const std::vector<std::string> lines = JsonLines(run.out);
