@@ -176,9 +176,11 @@ SOURCES: Tuple[Source, ...] = (
     labelled("@napi-rs/canvas-win32-x64-msvc@0.1.65"),
     labelled("@img/sharp-win32-x64@0.33.5"),
     labelled("@img/sharp-win32-ia32@0.33.5"),
-    # Visual C++ 6's program entry is the prologue of any function with an exception frame, whose frame size
-    # is the program's own: measured with the other products, never derived from.
+    # Visual C++ 6's program entry is, in the 32 bytes compared, the prologue of any function with an exception
+    # frame, whose frame size is the program's own (the run-time's own call of GetVersion starts at byte 39):
+    # measured with the other products, never derived from. Shortcut.exe is a second product of that compiler.
     labelled("7zip@0.0.6", OTHER),
+    labelled("windows-shortcuts@0.1.6", OTHER),
     # elevate starts in its own code (an entry of its own, not the run-time's): measured only.
     labelled("windows-elevate@1.0.1", OTHER),
     labelled("@esbuild/win32-arm64@0.19.12"),
@@ -450,5 +452,7 @@ LINES: Tuple[Lines, ...] = (
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), mixed-mode (C++/CLI) assemblies (INT3 fill",
                "#after the stub, wherever the entry lies in its 16 bytes), NSIS plug-ins that start in their own",
-               "#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno",
-               "#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled)")
+               "#DllMain, Visual C++ 6 programs (the run-time's own code starts past the first 32 bytes), Visual",
+               "#C++'s debug run-time (one product sampled), Delphi main blocks whose call into the run-time lies",
+               "#past the first 32 bytes, Inno Setup's second stage (a Delphi program of its own), C++Builder and",
+               "#64-bit Delphi (not sampled)")
