@@ -223,11 +223,12 @@ SOURCES: Tuple[Source, ...] = (
     # Go's programs from before Go 1.11, whose entry loads the arguments and jumps to the run-time through a
     # register (x86-64) or pushes them and jumps twice (x86): two products, so one is derived from and the
     # other measured. electron-builder's helper (its first release, then a later one of the same Go) and
-    # ngrok 2.2.8 (no .exe in its name).
+    # ngrok 2.2.8 (no .exe in its name); a proxy of 2017 for x64 is a third product, measured.
     labelled("app-builder-bin-win@1.0.4"),
     labelled("app-builder-bin-win@1.3.1"),
     labelled("@expo/ngrok-bin-win32-x64@2.2.8"),
     labelled("@expo/ngrok-bin-win32-ia32@2.2.8"),
+    labelled("apollo-engine-binary-windows@0.2017.12-45-g12ba029f9", OTHER),
     # mingw-w64's DLL start-up code as toolchains built on Clang and lld compile and ship it, for x64 and ARM64:
     # libvips (a later release than above, set B for x64), an FFmpeg binding and a llama.cpp binding (one
     # product each, by turns into set A and the other products).
