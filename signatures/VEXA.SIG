@@ -35,8 +35,11 @@ NSIS installer - ANSI 32-bit, 55 89 E5 57 56 8D B5 EC FD FF FF 53 81 EC 4C 02 00
 NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04 00 00 C7 04 24 01 80 00 00 FF 15
 #from makensis, Target amd64-unicode, every compressor, plain and solid: 6 samples
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
-#from go build for windows, console and GUI, -s -w or not, and esbuild's programs: 13 samples
+#from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
+Go - 32-bit program (variant 2), 83 EC 0C 8B 44 24 0C 8D 5C 24 10 89 44 24 04 89 5C 24 08 C7 04 24 FF FF FF FF E9 ?? ?? ?? ?? CC
+#from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
+Go - 64-bit program (variant 2), 48 8D 74 24 08 48 8B 3C 24 48 8D 05 ?? ?? ?? ?? FF E0 CC CC CC CC CC CC CC CC CC CC CC CC CC CC
 #from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 10 samples
 Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
 Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
@@ -97,14 +100,14 @@ Microsoft Visual C++ run-time - 32-bit DLL (variant 5), 83 7C 24 08 01 75 ?? E8 
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-#from the Node.js addons of npm packages: 34 samples
+#from the Node.js addons of npm packages: 35 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 3), 48 89 5C 24 08 57 48 83 EC 20 49 8B F8 8B DA 83 FA 01 75 ?? E8 ?? ?? ?? ?? 4C 8B C7 8B D3
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 6 samples
 Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6
 Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 FF 23 03 D5 C0 03 5F D6
-#from the Node.js addons of npm packages: 12 samples
+#from the Node.js addons of npm packages: 13 samples
 Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 ?? 03 01 2A ?? 06 00 71 F5 03 00 AA
 Microsoft Visual C++ run-time - ARM64 DLL (variant 2), 7F 23 03 D5 FF 83 00 D1 FD 7B BF A9 FD 03 00 91 3F 04 00 71 ?? ?? ?? 54 F3 53 01 A9 F5 13 00 F9
 Microsoft Visual C++ run-time - ARM64 DLL (variant 3), F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F3 03 01 2A 7F 06 00 71 F4 03 00 AA F5 03 02 AA
@@ -121,6 +124,8 @@ MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?
 MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
 MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+#from the ARM64 DLLs of npm packages built with mingw-w64's start-up code compiled by Clang: 2 samples
+MinGW-w64 Clang CRT - ARM64 DLL, F3 53 BD A9 F5 5B 01 A9 ?? ?? ?? ?? ?? ?? ?? ?? F3 03 02 AA ?? 03 01 2A D6 ?? ?? F9 3F 04 00 71
 #from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
 Free Pascal - 32-bit console program, 55 89 E5 8D 64 24 F4 C6 05 ?? ?? ?? ?? 01 68 ?? ?? ?? ?? 6A F6 E8 ?? ?? ?? ?? 50 E8
 #from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
@@ -168,5 +173,7 @@ Wine built-in - 32-bit DLL (variant 2), 8D 4C 24 04 83 E4 F0 FF 71 FC 55 89 E5 5
 Wine built-in - 32-bit program, 55 89 E5 57 56 53 83 E4 F0 83 EC 10 C7 04 24 01 00 00 00 E8 ?? ?? ?? ?? E8
 #Not covered: .NET programs for x64 (no entry code), mixed-mode (C++/CLI) assemblies (INT3 fill
 #after the stub, wherever the entry lies in its 16 bytes), NSIS plug-ins that start in their own
-#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno
-#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled)
+#DllMain, Visual C++ 6 programs (the run-time's own code starts past the first 32 bytes), Visual
+#C++'s debug run-time (one product sampled), Delphi main blocks whose call into the run-time lies
+#past the first 32 bytes, Inno Setup's second stage (a Delphi program of its own), C++Builder and
+#64-bit Delphi (not sampled)

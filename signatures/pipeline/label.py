@@ -4,6 +4,7 @@ imports, the export name and the strings the run-times leave. A
 package's name plays no part (a renamed Visual C++ program stays one).
 Pure functions over the file's bytes; a cut or spoiled file gets a label
 ("other ..." where nothing is proven) or None where it is no PE image."""
+import re
 from typing import List, NamedTuple, Optional, Tuple
 
 from .pe import Section, file_offset, machine_name, sections_of, u16, u32
@@ -82,10 +83,15 @@ GO_TABLES = (b"\xfb\xff\xff\xff\x00\x00", b"\xfa\xff\xff\xff\x00\x00", b"\xf0\xf
 VC_RUNTIME_IMPORTS = ("msvcr", "vcruntime1", "msvcp", "api-ms-win-crt-", "ucrtbase")
 VC_RUNTIME_MARKS = (b"CorExitProcess", b"R6002", b"runtime error", b"Microsoft Visual C++ Runtime Library")
 VC_RUNTIME_DLLS = ("vcruntime1", "msvcp1", "concrt1", "vccorlib1", "ucrtbase", "msvcr1")
+# The debug run-time (/MDd, /MTd), whose start-up code is built without
+# optimisation: its DLLs (a "d" before ".dll"), or, linked statically, its
+# report function's own message.
+VC_DEBUG_IMPORTS = re.compile(r"(vcruntime\d+(_\d+)?|msvcr\d+|msvcp\d+(_\d+)?|ucrtbase)d\.dll")
+VC_DEBUG_MARK = b"_CrtDbgReport: String too long"
 # Every family `family` gives, but UPX's, which carries its version.
 FAMILIES = ("upx", "dotnet", "dotnet-mixed", "go", "cygwin", "msys2", "cbuilder", "inno-setup-stub", "inno-setup", "delphi", "fpc",
-            "vc-runtime-dll", "vc-incremental", "vc-no-run-time", "vc", "mingw.org", "llvm-mingw", "mingw-gnu", "tcc",
-            "other")
+            "vc-runtime-dll", "vc-incremental", "vc-debug", "vc-no-run-time", "vc", "mingw.org", "llvm-mingw",
+            "mingw-gnu", "tcc", "other")
 TCC_SECTIONS = {".text", ".data", ".bss", ".idata", ".reloc", ".rsrc", ".pdata", ".edata"}
 
 
@@ -150,6 +156,12 @@ def is_vc(image: Image, data: bytes) -> bool:
     return b"CorExitProcess" in data and "mscoree.dll".encode("utf-16-le") in data.lower()
 
 
+def is_vc_debug(image: Image, data: bytes) -> bool:
+    """Visual C++'s debug run-time: its DLLs imported, or its report
+    function linked in."""
+    return any(VC_DEBUG_IMPORTS.fullmatch(n) for n in image.imports) or VC_DEBUG_MARK in data
+
+
 def is_incremental(image: Image, data: bytes) -> bool:
     """The entry is an E9 rel32 jump in a table of at least 8 of them, the
     mark of Visual C++'s incremental linker."""
@@ -193,6 +205,8 @@ def family(image: Image, data: bytes) -> str:
             return "vc-runtime-dll"
         if is_incremental(image, data):
             return "vc-incremental"
+        if is_vc_debug(image, data):
+            return "vc-debug"
         # Linked without the run-time, the image starts in its own code.
         if not any(n.startswith(VC_RUNTIME_IMPORTS) for n in image.imports) and not any(
                 m in data for m in VC_RUNTIME_MARKS):

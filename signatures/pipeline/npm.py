@@ -132,6 +132,8 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
         return ("mingw-org", bits, program)
     if family == "vc-incremental":
         return ("msvc-incremental", bits, "")
+    if family == "vc-debug":  # the debug run-time's start-up code, built without optimisation
+        return ("msvc-debug", bits, program)
     if family == "dotnet":
         return ("mono", "npm", "")
     if family == "go":

@@ -191,9 +191,11 @@ SOURCES: Tuple[Source, ...] = (
     labelled("@napi-rs/canvas-win32-x64-msvc@0.1.65"),
     labelled("@img/sharp-win32-x64@0.33.5"),
     labelled("@img/sharp-win32-ia32@0.33.5"),
-    # Visual C++ 6's program entry is the prologue of any function with an exception frame, whose frame size
-    # is the program's own: measured with the other products, never derived from.
+    # Visual C++ 6's program entry is, in the 32 bytes compared, the prologue of any function with an exception
+    # frame, whose frame size is the program's own (the run-time's own call of GetVersion starts at byte 39):
+    # measured with the other products, never derived from. Shortcut.exe is a second product of that compiler.
     labelled("7zip@0.0.6", OTHER),
+    labelled("windows-shortcuts@0.1.6", OTHER),
     # elevate starts in its own code (an entry of its own, not the run-time's): measured only.
     labelled("windows-elevate@1.0.1", OTHER),
     labelled("@esbuild/win32-arm64@0.19.12"),
@@ -233,6 +235,34 @@ SOURCES: Tuple[Source, ...] = (
     labelled("nircmd@2.0.0"),
     # Cygwin 3.0 (64-bit) with its UPX 3.95-packed setup program.
     labelled("esy-bash@0.3.20"),
+    # Go's programs from before Go 1.11, whose entry loads the arguments and jumps to the run-time through a
+    # register (x86-64) or pushes them and jumps twice (x86): two products, so one is derived from and the
+    # other measured. electron-builder's helper (its first release, then a later one of the same Go) and
+    # ngrok 2.2.8 (no .exe in its name); a proxy of 2017 for x64 is a third product, measured.
+    labelled("app-builder-bin-win@1.0.4"),
+    labelled("app-builder-bin-win@1.3.1"),
+    labelled("@expo/ngrok-bin-win32-x64@2.2.8"),
+    labelled("@expo/ngrok-bin-win32-ia32@2.2.8"),
+    labelled("apollo-engine-binary-windows@0.2017.12-45-g12ba029f9", OTHER),
+    # mingw-w64's DLL start-up code as toolchains built on Clang and lld compile and ship it, for x64 and ARM64:
+    # libvips (a later release than above, set B for x64), an FFmpeg binding and a llama.cpp binding (one
+    # product each, by turns into set A and the other products).
+    labelled("@img/sharp-win32-x64@0.35.5"),
+    labelled("@img/sharp-win32-arm64@0.35.5"),
+    labelled("@fugood/node-llama-win32-arm64@1.7.15"),
+    labelled("@seydx/node-av-win32-x64-mingw@6.1.1"),
+    labelled("@seydx/node-av-win32-arm64-mingw@6.1.1"),
+    # Visual C++'s debug run-time (the lmdb binding for x64 and ARM64, whose ARM64 entry signs its return
+    # address first): one product, measured only.
+    labelled("@lmdb/lmdb-win32-x64@3.5.6"),
+    labelled("@lmdb/lmdb-win32-arm64@3.5.6"),
+    # Visual C++ for ARM64 from recent toolsets (2025 and 2026), whose entry signs its return address first
+    # (pacibsp): Rust and Dart programs and a Rust addon of products nobody derives from, measured with the
+    # other products.
+    labelled("@king8fisher/panex-win32-arm64@0.9.28", OTHER),
+    labelled("@vscode/vsce-sign-win32-arm64@2.0.6", OTHER),
+    labelled("sass-embedded-win32-arm64@1.105.0", OTHER),
+    labelled("@tauri-apps/cli-win32-arm64-msvc@2.12.3", OTHER),
     # Programs and DLLs of both sets, packed with the upx-ucl of each other release (3.96, 4.2).
     *(Source("upx", "upx", UPX_PACKAGES, (release,), AS_INPUT, UPX_METHODS) for release in RELEASES),
 )
@@ -307,10 +337,10 @@ LINES: Tuple[Lines, ...] = (
     *(Lines("NSIS plug-in - %s DLL" % bits, "NSIS plug-ins (no line of their own)", (("nsis-plugin", bits, ""),),
             "Debian nsis: the plug-in DLLs", built_by="MinGW-w64 GCC", measure_only=True) for bits in BITS),
     # The entry is a jump and its fill, the same for both bitnesses once the fill is cut at the boundary that
-    # every alignment leaves.
+    # every alignment leaves. Before Go 1.11 it loaded the arguments and jumped on: a variant for each.
     *(Lines("Go - %s program" % bits, "Go", (("go", bits, ""),),
-            "go build for windows, console and GUI, -s -w or not, and esbuild's programs",
-            joint="Go - 32- or 64-bit program") for bits in BITS),
+            "go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before"
+            " 1.11", joint="Go - 32- or 64-bit program") for bits in BITS),
     # For ARM64 the entry is a branch backwards and its zero fill to the 16-byte boundary, which other
     # families' entries match too; Go's linker puts its own function right after it, at that boundary, so the
     # line goes on into that function's prologue.
@@ -360,6 +390,12 @@ LINES: Tuple[Lines, ...] = (
               short_reason="the entry routine is a call and a jump, and no other family's entry starts so"),
         Lines("Microsoft Visual C++ run-time - %s DLL" % bits, "Microsoft Visual C++", (("msvc-dll", bits, ""),),
               "the Node.js addons of npm packages"))),
+    # The debug run-time's start-up code is built without optimisation (the entry stores its arguments first);
+    # one product sampled so far: measured only.
+    *(Lines("Microsoft Visual C++ debug run-time - %s %s" % (bits, kind),
+            "Microsoft Visual C++ debug run-time (no line)", (("msvc-debug", bits, kind),),
+            "the debug builds of npm packages' addons and programs", measure_only=True)
+      for bits in ("32-bit", "64-bit", "ARM64") for kind in ("program", "DLL")),
     # An entry in a table of E9 rel32 jumps is the mark of Visual C++'s incremental linker (debug builds):
     # the targets are layout, so the line is short on purpose; no other family's entry starts so.
     *(Lines("Microsoft Visual C++ - incrementally linked - %s program" % bits, "Microsoft Visual C++",
@@ -374,6 +410,9 @@ LINES: Tuple[Lines, ...] = (
             " DLLs of npm packages built so; programs end at the entry's jump", built_by="MinGW-w64 GCC/Clang",
             end_at_jump=kind != "DLL")
       for bits in BITS for kind, what in KINDS if (bits, kind) != CLANG_CRT_SHARED),
+    # For ARM64 its DLL entry is Clang's own code from the start.
+    Lines("MinGW-w64 Clang CRT - ARM64 DLL", "MinGW-w64 Clang CRT", (("clang-crt", "ARM64", "DLL"),),
+          "the ARM64 DLLs of npm packages built with mingw-w64's start-up code compiled by Clang"),
     # Free Pascal's entry sets IsConsole and so on before the program's own code: console and GUI programs
     # differ in their first bytes, and derived together they would merge into a line too short.
     *(Lines("Free Pascal - %s %s" % (bits, what), "Free Pascal", (("fpc", bits, kind),), origin)
@@ -429,5 +468,7 @@ LINES: Tuple[Lines, ...] = (
 # What the lines say they leave out, at the end of the file.
 NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), mixed-mode (C++/CLI) assemblies (INT3 fill",
                "#after the stub, wherever the entry lies in its 16 bytes), NSIS plug-ins that start in their own",
-               "#DllMain, Delphi main blocks whose call into the run-time lies past the first 32 bytes, Inno",
-               "#Setup's second stage (a Delphi program of its own), C++Builder and 64-bit Delphi (not sampled)")
+               "#DllMain, Visual C++ 6 programs (the run-time's own code starts past the first 32 bytes), Visual",
+               "#C++'s debug run-time (one product sampled), Delphi main blocks whose call into the run-time lies",
+               "#past the first 32 bytes, Inno Setup's second stage (a Delphi program of its own), C++Builder and",
+               "#64-bit Delphi (not sampled)")

@@ -121,6 +121,21 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("mingw-gnu", "64-bit", "console"), dict(machine=0x8664, linker=(2, 40), extra=STATIC_VC + MINGW)),
     (("tcc", "32-bit", "console"), dict(linker=(6, 0), sections=(".text", ".data", ".bss"))),
     (("vc-incremental", "32-bit", "console"), dict(rich=True, code=TABLE)),
+    # The debug run-time: its DLLs (a "d" before ".dll", in any case), or its report function's message when
+    # linked statically; release DLLs whose names end in a digit or "_1" are not it. A debug build that the
+    # incremental linker linked starts in its table, and the debug run-time's own DLL is the run-time's.
+    (("vc-debug", "64-bit", "DLL"), dict(machine=0x8664, dll=True, rich=True,
+                                         imports=("KERNEL32.dll", "VCRUNTIME140D.dll", "ucrtbased.dll"))),
+    (("vc-debug", "32-bit", "GUI"), dict(rich=True, linker=(12, 0), subsystem=2, imports=("MSVCR120D.dll",))),
+    (("vc-debug", "64-bit", "console"), dict(machine=0x8664, rich=True, imports=("vcruntime140_1d.dll",))),
+    (("vc-debug", "ARM64", "DLL"), dict(machine=0xAA64, dll=True, rich=True, imports=("KERNEL32.dll",),
+                                        extra=b"_CrtDbgReport: String too long or IO Error\0")),
+    (("vc", "64-bit", "DLL"), dict(machine=0x8664, dll=True, rich=True,
+                                   imports=("VCRUNTIME140_1.dll", "MSVCP140.dll", "api-ms-win-crt-runtime-l1-1-0.dll"))),
+    (("vc", "32-bit", "console"), dict(rich=True, imports=("MSVCRT.dll", "msvcp60.dll"))),
+    (("vc-incremental", "32-bit", "console"), dict(rich=True, code=TABLE, imports=("VCRUNTIME140D.dll",))),
+    (("vc-runtime-dll", "64-bit", "DLL"), dict(machine=0x8664, dll=True, rich=True, export_name="VCRUNTIME140D.dll",
+                                               imports=("ucrtbased.dll",))),
     # One jump is no table.
     (("vc", "32-bit", "console"), dict(rich=True, code=b"\xe9\x10\x20\x00\x00" + b"\xcc" * 27, extra=VC6)),
     # What proves nothing: a renamed Visual C++ program is still one; Delphi's sections without Borland's
@@ -257,6 +272,9 @@ def test_labelled_families_join_the_keys_their_lines_read():
     assert labelled_key(("cbuilder", "32-bit", "GUI")) == ("cbuilder", "32-bit", "program")
     assert labelled_key(("delphi", "64-bit", "DLL")) == ("delphi", "64-bit", "DLL")
     assert {labelled_key(("vc-incremental", "64-bit", k)) for k in kinds} == {("msvc-incremental", "64-bit", "")}
+    assert labelled_key(("vc-debug", "ARM64", "DLL")) == ("msvc-debug", "ARM64", "DLL")
+    assert labelled_key(("vc-debug", "64-bit", "GUI")) == labelled_key(("vc-debug", "64-bit", "console"))
+    assert labelled_key(("vc-debug", "64-bit", "GUI")) == ("msvc-debug", "64-bit", "program")
     assert labelled_key(("upx 3.03", "32-bit", "GUI")) == labelled_key(("upx ?", "32-bit", "console"))
     assert labelled_key(("upx 3.94", "64-bit", "DLL")) == ("upx-release", "64-bit", "DLL")
     assert labelled_key(("vc-runtime-dll", "32-bit", "DLL")) == ("msvc-dll", "32-bit", "")
