@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "companion/tool_files.h"
 #include "platform/platform.h"
 #include "signature/line_rules.h"
 
@@ -29,7 +30,22 @@ LoadedSignatures LoadToolSignatures(const std::string& named, SignatureText& tex
         std::string reason;
         if (loaded.name != kSignatureFileName && !InspectPath(loaded.name, true, info, reason)) return loaded;
     }
-    if (!LoadSignatureText(loaded.name, text)) {
+    // A FIFO, a process substitution or standard input ("-") is read
+    // once, whole; a regular file by the report's own blocks.
+    PathInfo info;
+    std::string reason;
+    const bool stream = !named.empty() &&
+                        (named == "-" || (InspectPath(named, true, info, reason) &&
+                                          info.kind != EntryKind::File && info.kind != EntryKind::Directory));
+    if (stream) {
+        std::string bytes;
+        if (!ReadNamedInput(named, bytes, loaded.reason)) {
+            loaded.result = SignatureLoad::Unreadable;
+            return loaded;
+        }
+        text.bytes.assign(bytes.begin(), bytes.end());
+        text.read_failed = false;
+    } else if (!LoadSignatureText(loaded.name, text)) {
         loaded.result = SignatureLoad::Unreadable;
         loaded.reason = OpenFailureReason(loaded.name);
         return loaded;

@@ -18,7 +18,8 @@ struct LoadedSignatures {
     const char* warning = nullptr;  // TextShapeWarning of the file read
 };
 
-// Loads `named`, or the default file when `named` is empty.
+// Loads `named` ("-" for standard input; a FIFO is read once, whole), or
+// the default file when `named` is empty.
 LoadedSignatures LoadToolSignatures(const std::string& named, SignatureText& text);
 
 // TextShapeWarning of the file `path`, read only as far as it needs; nullptr

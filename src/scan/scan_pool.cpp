@@ -295,6 +295,27 @@ bool ReadPathLists(const ScanOptions& options, const ToolOutput& out, std::vecto
     return true;
 }
 
+// What the summary calls the entries of a note.
+std::string SummaryLabel(const std::string& note) {
+    static const struct {
+        const char* note;
+        const char* label;
+    } kLabels[] = {
+        {"skipped, a FIFO", "FIFOs"},
+        {"skipped, a device", "devices"},
+        {"skipped, a socket", "sockets"},
+        {"skipped, a symbolic link (--follow follows links)", "symbolic links"},
+        {"skipped, a symbolic link loop", "symbolic link loops"},
+        {"skipped, a dangling link", "dangling links"},
+        {"skipped, not a regular file", "not regular files"},
+        {"skipped, a folder reached again", "folders reached again"},
+    };
+    for (const auto& label : kLabels) {
+        if (note == label.note) return label.label;
+    }
+    return note;
+}
+
 std::string Count(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -317,7 +338,7 @@ void ShowSummary(const Shared& shared, double seconds) {
         line += "; " + std::to_string(skipped) + " skipped (";
         bool first = true;
         for (const auto& kind : tally.skipped) {
-            line += (first ? "" : ", ") + std::to_string(kind.second) + " " + kind.first;
+            line += (first ? "" : ", ") + std::to_string(kind.second) + " " + SummaryLabel(kind.first);
             first = false;
         }
         if (tally.again > 0)

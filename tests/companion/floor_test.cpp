@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#ifndef _WIN32
+#include <fnmatch.h>
+#endif
 #include <vector>
 
 #include "companion/machines.h"
 #include "companion/options.h"
+#include "companion/path_patterns.h"
 #include "companion/shown_text.h"
+#include "companion/tool_files.h"
 
 namespace {
 
@@ -122,6 +127,100 @@ TEST(ShownTextTest, ControlBytesAreShownEscaped) {
     // A cut text says so after its quotes.
     EXPECT_EQ(vexa::QuotedText("abcdef", 3), "\"abc\"...");
     EXPECT_EQ(vexa::QuotedText("abc", 3), "\"abc\"");
+}
+
+TEST(PathPatternTest, NamesAndWholePaths) {
+    const struct {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"*.dll", "lib/x/a.dll", true},  // no "/": the name
+        {"*.dll", "lib/x/a.dll.bak", false},
+        {"*.DLL", "a.dll", false},  // bytes, case and all
+        {".git", "src/.git", true},
+        {".git", "src/.github", false},
+        {"*", ".hidden", true},  // a leading dot is a byte like any
+        {"a?c", "abc", true},
+        {"a?c", "a/c", false},
+        {"[ab]x", "bx", true},
+        {"[!ab]x", "bx", false},
+        {"[^ab]x", "cx", true},
+        {"[a-c]", "b", true},
+        {"[]]", "]", true},
+        {"[", "[", true},  // a class that never closes is a byte
+        {"\\*", "*", true},
+        {"\\*", "a", false},
+        {"st*", "st*r", true},
+        {"t/*.exe", "t/a.exe", true},  // with "/": the whole path
+        {"t/*.exe", "t/sub/a.exe", false},
+        {"t/**/*.exe", "t/a.exe", true},
+        {"t/**/*.exe", "t/sub/deeper/a.exe", true},
+        {"**/cache/**", "home/u/cache/x/y.bin", true},
+        {"**/cache/**", "home/u/cached/x", false},
+        {"/abs/*", "/abs/f", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vexa::MatchesPathPattern(c.pattern, c.path), c.matches) << c.pattern << " | " << c.path;
+    }
+}
+
+#ifndef _WIN32
+// A pattern of one part means what the C library's fnmatch means with
+// FNM_PATHNAME: compared over every pattern and name of a small alphabet.
+TEST(PathPatternTest, OnePartMeansWhatFnmatchMeans) {
+    const std::string pattern_bytes = "ab*?[]!-\\";
+    const std::string name_bytes = "ab]-[!\\*";
+    std::vector<std::string> patterns{""}, names{""};
+    for (std::size_t length = 1; length <= 4; ++length) {
+        const std::size_t before = patterns.size();
+        for (std::size_t k = 0; k < before; ++k) {
+            if (patterns[k].size() != length - 1) continue;
+            for (const char ch : pattern_bytes) patterns.push_back(patterns[k] + ch);
+        }
+    }
+    for (std::size_t length = 1; length <= 3; ++length) {
+        const std::size_t before = names.size();
+        for (std::size_t k = 0; k < before; ++k) {
+            if (names[k].size() != length - 1) continue;
+            for (const char ch : name_bytes) names.push_back(names[k] + ch);
+        }
+    }
+    std::size_t differ = 0;
+    for (const std::string& pattern : patterns) {
+        // A "\\" that ends the pattern stands for itself here; the C library
+        // matches nothing with it.
+        std::size_t escapes = 0;
+        while (escapes < pattern.size() && pattern[pattern.size() - 1 - escapes] == '\\') ++escapes;
+        if (escapes % 2 == 1) continue;
+        // An unclosed "[" stands for itself here, as POSIX says; the C
+        // library of Debian reads some of them otherwise ("[a-", "[\\]").
+        const std::size_t open = pattern.rfind('[');
+        std::size_t first = open + 1;
+        if (open != std::string::npos && first < pattern.size() &&
+            (pattern[first] == '!' || pattern[first] == '^'))
+            ++first;
+        if (open != std::string::npos && pattern.find(']', first + 1) == std::string::npos) continue;
+        if (open != std::string::npos && pattern.find('\\', open) != std::string::npos) continue;
+        for (const std::string& name : names) {
+            const bool ours = vexa::MatchesPathPattern(pattern, name);
+            const bool theirs = fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME) == 0;
+            if (ours != theirs && differ++ < 20) ADD_FAILURE() << "[" << pattern << "] [" << name << "]";
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+}
+#endif
+
+TEST(NormalPathTest, SeparatorsAsWritten) {
+    const struct {
+        const char* path;
+        const char* normal;
+    } cases[] = {
+        {"dir", "dir"}, {"dir/", "dir"}, {"dir//", "dir"}, {"a//b///c/", "a/b/c"},
+        {"/", "/"},     {"//", "/"},     {"./a", "./a"},   {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vexa::NormalPath(c.path), c.normal) << c.path;
 }
 
 }  // namespace

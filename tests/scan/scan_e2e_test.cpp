@@ -268,4 +268,124 @@ TEST(ScanEndToEndTest, JobsAreCappedByTheFilesFound) {
     EXPECT_EQ(run.err, "");
 }
 
+// A triage run: paths from lists, only the records wanted, one record a
+// file however often it is reached, and why each name.
+TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
+    TempDir dir;
+    WriteTree(dir);
+    dir.Write("list.txt", "tree/sub\r\n\r\ntree/console.exe");  // an empty line, no final line end
+    dir.Write("null.txt", std::string("tree/console.exe\0\0tree/notes.txt\0", 34));
+    const std::string console = "tree/console.exe: Example Compiler 6\n";
+    const std::string notes = "tree/notes.txt: * Error: file too short to be a valid PE!\n";
+    const std::string copy = "tree/sub/copy.exe: Example Compiler 6\n";
+    const std::string why = " (line 2, score 17; next line 4, score 5: Example Compiler 5)";
+    const std::string size = std::to_string(ConsoleImage().size());
+    const std::string explained_json =
+        "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson +
+        "\"signature\":\"Example Compiler 6\",\"explain\":{\"line\":2,\"score\":17,"
+        "\"next\":{\"line\":4,\"score\":5,\"signature\":\"Example Compiler 5\"}}}\n";
+    const std::string explained_csv = std::string(kCsvHeader, sizeof kCsvHeader - 2) +
+                                      ",signature_line,signature_score,next_line,next_score,next_signature\n"
+                                      "tree/console.exe," +
+                                      size + "," + kConsoleCsv +
+                                      "Example Compiler 6,2,17,4,5,Example Compiler 5\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } rows[] = {
+        {{"--only", "not-pe", "tree"}, notes, 0},
+        {{"--only", "named,unreadable", "tree", "missing"},
+         "missing: * Error: File not found! (" + SystemText("No such file or directory") + ")\n" + console +
+             copy,
+         1},
+        {{"--only", "unknown", "tree"}, "", 0},
+        {{"--include", "*.exe", "tree"}, console + copy, 0},
+        {{"--include=*.txt", "--include", "copy.*", "tree"}, notes + copy, 0},
+        {{"--exclude", "sub", "tree"}, console + notes, 0},
+        {{"--exclude", "*.exe", "--exclude", "*.txt", "tree"}, "", 0},
+        // One record a file: named again, through its folder, with doubled
+        // separators.
+        {{"tree", "tree/", "tree//", "tree/console.exe", "tree/sub"}, console + notes + copy, 0},
+        {{"tree//sub"}, copy, 0},
+        {{"--from-list", "list.txt", "tree/notes.txt"}, console + notes + copy, 0},
+        {{"--from-list", "list.txt", "--from-list", "-", "tree/console.exe"}, console + copy, 0},
+        {{"-0", "--from-list", "null.txt"}, console + notes, 0},
+        {{"--explain", "tree/console.exe", "tree/notes.txt"},
+         "tree/console.exe: Example Compiler 6" + why + "\n" + notes,
+         0},
+        {{"--explain", "--json", "tree/console.exe"}, explained_json, 0},
+        {{"--explain", "--csv", "tree/console.exe"}, explained_csv, 0},
+        // A name that no line gives has nothing to explain.
+        {{"--explain", "--signatures", "tree/notes.txt", "tree/console.exe"},
+         "tree/console.exe: Unknow!\n",
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(vexa_test::ShownArgs(row.args));
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> args = {"--quiet", "--jobs", jobs};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            const ToolRun run = RunTool(args, dir.path);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, row.status);
+        }
+    }
+    const ToolRun no_list = RunTool({"--from-list", "none.txt", "tree"}, dir.path);
+    EXPECT_EQ(no_list.out, "");
+    EXPECT_EQ(no_list.err,
+              SystemText("vexa-scan: cannot read the list none.txt: No such file or directory\n"));
+    EXPECT_EQ(no_list.status, 2);
+    EXPECT_EQ(
+        RunTool({"--only", "good", "tree"}, dir.path).err,
+        "vexa-scan: --only takes named, unknown, not-pe and unreadable, joined by commas; see vexa-scan "
+        "--help\n");
+}
+
+// The hash of every file read, in each format: the SHA-256 of the whole
+// file, as sha256sum gives it.
+TEST(ScanEndToEndTest, HashesOfWholeFiles) {
+    TempDir dir;
+    dir.Write("abc.txt", "abc");
+    dir.Write("empty.txt", "");
+    const char* abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const char* empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const ToolRun text = RunTool({"--quiet", "--hash", "abc.txt", "empty.txt"}, dir.path);
+    EXPECT_EQ(text.out, std::string("abc.txt: * Error: file too short to be a valid PE! sha256:") + abc +
+                            "\nempty.txt: * Error: file too short to be a valid PE! sha256:" + empty + "\n");
+    EXPECT_EQ(text.status, 0);
+    const ToolRun json = RunTool({"--quiet", "--hash", "--json", "abc.txt"}, dir.path);
+    EXPECT_EQ(json.out,
+              std::string("{\"path\":\"abc.txt\",\"size\":3,\"status\":\"* Error: file too short to be "
+                          "a valid PE!\",\"sha256\":\"") +
+                  abc + "\"}\n");
+    const ToolRun csv = RunTool({"--quiet", "--hash", "--csv", "abc.txt", "missing"}, dir.path);
+    const std::vector<std::string> rows = JsonLines(csv.out);  // one a line
+    ASSERT_EQ(rows.size(), 3u) << csv.out;
+    EXPECT_EQ(rows[0], std::string(kCsvHeader, sizeof kCsvHeader - 2) + ",sha256,sha256_failure\n");
+    EXPECT_EQ(rows[1], std::string("abc.txt,3,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,") +
+                           abc + ",\n");
+    EXPECT_EQ(rows[2].rfind("missing,,* Error: File not found!,", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[2].substr(rows[2].size() - 3), ",,\n") << rows[2];  // nothing read, no hash
+}
+
+// The summary on standard error: the files by verdict, the entries
+// skipped, the time.
+TEST(ScanEndToEndTest, SummaryOfTheRun) {
+    TempDir dir;
+    WriteTree(dir);
+    const ToolRun run =
+        RunTool({"--summary", "--only", "not-pe", "--exclude", "sub", "tree", "missing"}, dir.path);
+    EXPECT_EQ(run.out, "tree/notes.txt: * Error: file too short to be a valid PE!\n");
+    const std::string expected =
+        "vexa-scan: 3 files: 1 named, 0 unknown, 1 not PE images, 1 unreadable; 1 written; 1 skipped (1 "
+        "excluded "
+        "by a pattern); ";
+    EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 9), " files/s\n") << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(RunTool({"--quiet", "--summary", "tree"}, dir.path).err, "");
+}
+
 }  // namespace vexa_test

@@ -274,4 +274,63 @@ TEST(ScanPosixTest, UnreadableSignatureFileIsNamedWithItsReason) {
     EXPECT_EQ(named.status, 2);
 }
 
+// Notes of one kind past the first few are only counted: in the summary
+// when there is one, else on one line at the end.
+TEST(ScanPosixTest, RepeatedNotesAreSummedUp) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    for (int i = 0; i < 8; ++i) fs::create_symlink("a.exe", dir.At("t/link" + std::to_string(i)));
+    const ToolRun run = RunTool({"t"}, dir.path);
+    std::string expected =
+        "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n";
+    for (int i = 0; i < 5; ++i)
+        expected +=
+            "vexa-scan: t/link" + std::to_string(i) + ": skipped, a symbolic link (--follow follows links)\n";
+    expected +=
+        "vexa-scan: 3 more entries skipped, a symbolic link (--follow follows links), not shown one by one\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "t/a.exe: Unknow!\n");
+    // Without notes, the summary still counts them.
+    const ToolRun summary = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    const std::string counted =
+        "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 8 skipped (8 symbolic "
+        "links); ";
+    EXPECT_EQ(summary.err.substr(0, counted.size()), counted) << summary.err;
+}
+
+// A list of NUL-separated paths carries names that hold a line end.
+TEST(ScanPosixTest, NulSeparatedListsCarryAnyName) {
+    TempDir dir;
+    dir.Write("two\nlines.exe", ConsoleImage());
+    dir.Write("plain.exe", "MZ");
+    dir.Write("list", std::string("two\nlines.exe\0plain.exe\0", 25));
+    const ToolRun run = RunTool({"--quiet", "-0", "--from-list", "list", "--json"}, dir.path);
+    const std::vector<std::string> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(ParseJson(lines[0])["path"].text, "plain.exe");
+    EXPECT_EQ(ParseJson(lines[1])["path"].text, "two\nlines.exe");
+}
+
+// The signature file may be a FIFO (a process substitution): read once.
+TEST(ScanPosixTest, SignaturesFromAFifo) {
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    ASSERT_EQ(mkfifo(dir.At("sigs").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(dir.At("sigs").c_str(), O_WRONLY);
+        const std::string text = "Console, 55 8B EC 6A FF 68\r\n";
+        if (fd >= 0) {
+            (void)write(fd, text.data(), text.size());
+            close(fd);
+        }
+    });
+    const ToolRun run = RunTool({"--signatures", "sigs", "console.exe", "console.exe"}, dir.path);
+    writer.join();
+    EXPECT_EQ(run.out, "console.exe: Console\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
 }  // namespace vexa_test
