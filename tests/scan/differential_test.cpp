@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "e2e_images.h"
 #include "json_value.h"
@@ -106,6 +107,70 @@ std::string ReportOfRecord(const JsonValue& r) {
 }
 
 // vexa and vexa-scan on one case folder.
+// The name of line `number` of a signature file, cut as the report cuts
+// lines (CR, CR LF; 1Ah ends the data) and names (to the first comma,
+// spaces trimmed).
+std::string NameOfLine(const std::string& file, std::int64_t number) {
+    const std::string data = file.substr(0, file.find('\x1A'));
+    std::size_t start = 0;
+    for (std::int64_t k = 1; k < number && start <= data.size(); ++k) {
+        const std::size_t cr = data.find('\r', start);
+        if (cr == std::string::npos) return "";
+        start = cr + 1 + (cr + 1 < data.size() && data[cr + 1] == '\n' ? 1 : 0);
+    }
+    std::string line = data.substr(start, data.find('\r', start) - start);
+    line = line.substr(0, line.find(','));
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// --explain names the very line whose name the record has, and --only
+// keeps a record exactly when its verdict is among those asked for.
+void CompareExplanationAndSelection(const std::string& folder, const JsonValue& record) {
+    const ToolRun run = RunTool({"--json", "--quiet", "--explain", "image.exe"}, folder);
+    const JsonValue explained = ParseJson(run.out);
+    ASSERT_EQ(explained.kind, JsonValue::Kind::Object) << run.out;
+    const bool image = record["status"].text == "ok";
+    const bool named = image && record["signature"].kind == JsonValue::Kind::String;
+    EXPECT_EQ(explained["signature"].text, record["signature"].text);
+    if (named) {
+        std::ifstream in(fs::path(folder) / "VEXA.SIG", std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const JsonValue& why = explained["explain"];
+        ASSERT_EQ(why.kind, JsonValue::Kind::Object) << run.out;
+        const std::string name = NameOfLine(file, why["line"].number);
+        // A name that is not UTF-8 is compared by its bytes, its _hex twin.
+        const JsonValue& hex = record["signature_hex"];
+        if (hex.kind == JsonValue::Kind::String) {
+            std::string bytes;
+            for (const char ch : name) bytes += vexa::HexText(static_cast<unsigned char>(ch), 2);
+            EXPECT_EQ(bytes, hex.text);
+        } else {
+            EXPECT_EQ(name, record["signature"].text);
+        }
+        EXPECT_GT(why["score"].number, 0);
+        if (why["next"].kind == JsonValue::Kind::Object) {
+            EXPECT_LE(why["next"]["score"].number, why["score"].number);
+        }
+    } else if (image) {
+        EXPECT_EQ(explained["explain"].kind, JsonValue::Kind::Null) << run.out;
+    }
+    const struct {
+        const char* verdict;
+        bool holds;
+    } verdicts[] = {
+        {"named", named},
+        {"unknown", image && !named},
+        {"not-pe", !image},
+        {"unreadable", false},
+    };
+    for (const auto& v : verdicts) {
+        const ToolRun only = RunTool({"--quiet", "--only", v.verdict, "image.exe"}, folder);
+        EXPECT_EQ(only.out.empty(), !v.holds) << v.verdict << ": " << only.out;
+    }
+}
+
 void CompareCase(const std::string& folder) {
     SCOPED_TRACE(folder);
     const ToolRun report = RunProgram(ReportTool(), {"image.exe"}, folder);
@@ -129,6 +194,7 @@ void CompareCase(const std::string& folder) {
         shown += byte < 0x20 || byte == 0x7F ? "\\x" + vexa::HexText(byte, 2) : std::string(1, ch);
     }
     EXPECT_EQ(text.out, "image.exe: " + shown + "\n");
+    CompareExplanationAndSelection(folder, record);
 }
 
 struct Case {
