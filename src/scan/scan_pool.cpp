@@ -329,7 +329,7 @@ void ShowSummary(const Shared& shared, double seconds) {
     std::string line = "vexa-scan: " + Count(files, "file", "files") + ": " +
                        std::to_string(tally.by_verdict[0]) + " named, " +
                        std::to_string(tally.by_verdict[1]) + " unknown, " +
-                       std::to_string(tally.by_verdict[2]) + " not PE images, " +
+                       Count(tally.by_verdict[2], "not a PE image", "not PE images") + ", " +
                        std::to_string(tally.by_verdict[3]) + " unreadable";
     if (shared.options->only != kEveryVerdict) line += "; " + std::to_string(tally.written) + " written";
     std::uint64_t skipped = tally.again;

@@ -379,7 +379,7 @@ TEST(ScanEndToEndTest, SummaryOfTheRun) {
         RunTool({"--summary", "--only", "not-pe", "--exclude", "sub", "tree", "missing"}, dir.path);
     EXPECT_EQ(run.out, "tree/notes.txt: * Error: file too short to be a valid PE!\n");
     const std::string expected =
-        "vexa-scan: 3 files: 1 named, 0 unknown, 1 not PE images, 1 unreadable; 1 written; 1 skipped (1 "
+        "vexa-scan: 3 files: 1 named, 0 unknown, 1 not a PE image, 1 unreadable; 1 written; 1 skipped (1 "
         "excluded "
         "by a pattern); ";
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;

@@ -60,5 +60,37 @@ TEST(ScanWin32Test, Utf16NamesAndLongPathsComeOutAsUtf8) {
     EXPECT_EQ(run.status, 0);
 }
 
+// Windows' shells leave "*" and "?" to the program, which expands them as
+// the report's own search does: hidden and system entries are not there.
+TEST(ScanWin32Test, PatternsInArgumentsAreExpanded) {
+    TempDir dir;
+    CreateDirectoryW(Long(Wide(dir.path) + L"\\t").c_str(), nullptr);
+    CreateDirectoryW(Long(Wide(dir.path) + L"\\t\\sub").c_str(), nullptr);
+    dir.Write("t/a.exe", ConsoleImage());
+    dir.Write("t/b.exe", "MZ");
+    dir.Write("t/c.txt", "text");
+    dir.Write("t/hidden.exe", ConsoleImage());
+    dir.Write("t/sub/x.exe", "MZ");
+    SetFileAttributesW(Long(Wide(dir.path) + L"\\t\\hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    const ToolRun exes = RunTool({"--quiet", "t\\*.exe"}, dir.path);
+    EXPECT_EQ(exes.out,
+              "t\\a.exe: Example Compiler 6\n"
+              "t\\b.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(exes.status, 0);
+    const ToolRun all = RunTool({"--quiet", "t/?.*"}, dir.path);
+    EXPECT_EQ(all.out,
+              "t/a.exe: Example Compiler 6\n"
+              "t/b.exe: * Error: file too short to be a valid PE!\n"
+              "t/c.txt: * Error: file too short to be a valid PE!\n");
+    // Folders found are walked; a pattern that finds nothing is a name.
+    const ToolRun folders = RunTool({"--quiet", "t\\s*", "t\\none*"}, dir.path);
+    EXPECT_EQ(folders.out.find("t\\none*: * Error: File not found!"), 0u) << folders.out;
+    EXPECT_NE(folders.out.find("t\\sub/x.exe: * Error: file too short to be a valid PE!\n"),
+              std::string::npos)
+        << folders.out;
+    EXPECT_EQ(folders.status, 1);
+}
+
 }  // namespace
 }  // namespace vexa_test
