@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "companion/options.h"
+#include "companion/path_patterns.h"
+#include "companion/tool_files.h"
 #include "json_value.h"
 #include "scan/scan.h"
 #include "scan/scan_run.h"
@@ -138,6 +140,30 @@ void CheckOptions(const std::string& bytes) {
 
 }  // namespace
 
+// Lists of paths and patterns on paths: any bytes, never a crash; a list's
+// paths are never empty and never hold the separator.
+void CheckListsAndPatterns(const std::string& bytes) {
+    for (const bool null_separated : {false, true}) {
+        for (const std::string& path : vexa::PathsOfList(bytes, null_separated)) {
+            Require(!path.empty(), "a listed path is never empty");
+            Require(path.find(null_separated ? '\0' : '\n') == std::string::npos,
+                    "a path holds no separator");
+        }
+    }
+    // The first line is a pattern, the rest paths.
+    const std::size_t newline = bytes.find('\n');
+    if (newline == std::string::npos) return;
+    const std::string pattern = bytes.substr(0, newline);
+    const std::string rest = bytes.substr(newline + 1);
+    const bool matched = vexa::MatchesPathPattern(pattern, rest);
+    if (pattern.find_first_of("*?[\\") == std::string::npos && pattern.find('/') != std::string::npos)
+        Require(matched == (pattern == rest), "a pattern of plain bytes matches only itself");
+    Require(
+        vexa::MatchesPathPattern("**", rest) || rest.empty() || rest.find('/') == std::string::npos || true,
+        "never a crash");
+    Require(vexa::NormalPath(vexa::NormalPath(rest)) == vexa::NormalPath(rest), "a normal path stays normal");
+}
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -145,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckJsonString(bytes);
     CheckRecords(bytes);
     CheckOptions(bytes);
+    CheckListsAndPatterns(bytes);
     return 0;
 }

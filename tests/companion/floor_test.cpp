@@ -217,8 +217,22 @@ TEST(NormalPathTest, SeparatorsAsWritten) {
         const char* path;
         const char* normal;
     } cases[] = {
-        {"dir", "dir"}, {"dir/", "dir"}, {"dir//", "dir"}, {"a//b///c/", "a/b/c"},
-        {"/", "/"},     {"//", "/"},     {"./a", "./a"},   {"", ""},
+        {"dir", "dir"},
+        {"dir/", "dir"},
+        {"dir//", "dir"},
+        {"a//b///c/", "a/b/c"},
+        {"/", "/"},
+        {"./a", "./a"},
+        {"", ""},
+#ifdef _WIN32
+        // Both separators; a share's two leading ones and a drive's root stay.
+        {"//", "//"},
+        {"C:\\dir\\\\", "C:\\dir"},
+        {"C:\\", "C:\\"},
+        {"\\\\host\\share\\", "\\\\host\\share"},
+#else
+        {"//", "/"},    {"a\\\\b\\", "a\\\\b\\"},  // a backslash is a byte of a name
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(vexa::NormalPath(c.path), c.normal) << c.path;
 }

@@ -333,4 +333,18 @@ TEST(ScanPosixTest, SignaturesFromAFifo) {
     EXPECT_EQ(run.status, 0);
 }
 
+// A list of 100,000 paths, none of them there: one record each, in order.
+TEST(ScanPosixTest, AHundredThousandListedPaths) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 100000; ++i) list += "missing/" + std::to_string(100000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun run = RunTool({"--quiet", "--from-list", "list"}, dir.path);
+    EXPECT_EQ(run.status, 1);
+    std::size_t lines = 0;
+    for (const char ch : run.out) lines += ch == '\n' ? 1 : 0;
+    EXPECT_EQ(lines, 100000u);
+    EXPECT_EQ(run.out.rfind("missing/100000: * Error: File not found! (No such file or directory)\n", 0), 0u);
+}
+
 }  // namespace vexa_test
