@@ -158,9 +158,7 @@ void CheckListsAndPatterns(const std::string& bytes) {
     const bool matched = vexa::MatchesPathPattern(pattern, rest);
     if (pattern.find_first_of("*?[\\") == std::string::npos && pattern.find('/') != std::string::npos)
         Require(matched == (pattern == rest), "a pattern of plain bytes matches only itself");
-    Require(
-        vexa::MatchesPathPattern("**", rest) || rest.empty() || rest.find('/') == std::string::npos || true,
-        "never a crash");
+    Require(vexa::MatchesPathPattern("*", rest), "a lone star matches every name");
     Require(vexa::NormalPath(vexa::NormalPath(rest)) == vexa::NormalPath(rest), "a normal path stays normal");
 }
 
