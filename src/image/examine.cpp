@@ -52,8 +52,9 @@ bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bo
     InputFile image;
     if (!OpenByRule(image, name, rule, found)) return false;
     found.opened = true;
-    found.length = FileLength(image.file);
+    // The identity holds the length too: one call of the system, not two.
     if (identify) found.identified = IdentifyOpenFile(image.file, found.identity);
+    found.length = found.identified ? found.identity.size : FileLength(image.file);
     const ImageCheck check = CheckImage(image, found.dos, found.pe);
     if (check != ImageCheck::ImageValid) {
         found.failure = FailureOfCheck(check);

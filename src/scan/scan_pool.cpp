@@ -27,7 +27,8 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
     }
     finished = Finished{};
     finished.verdict = VerdictOf(record);
-    finished.track = record.identified && (shared.track_every_file || record.identity.links > 1);
+    finished.track =
+        record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
     finished.inode = record.identity.inode;
     // A record that --only leaves out is never formatted.
@@ -295,6 +296,65 @@ bool ReadPathLists(const ScanOptions& options, const ToolOutput& out, std::vecto
     return true;
 }
 
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+// Whether one of `folders` lies above `path` (a folder when `folder`): its
+// parents, followed by their identities up to the root, which is its own
+// parent.
+bool BelowOneOf(const std::string& path, bool folder, const std::set<Identity>& folders) {
+    PathInfo info;
+    std::string reason;
+    std::string at = path;
+    if (!folder) {
+        // A file's parent is the folder its path names.
+        const std::size_t slash = path.find_last_of(SlashedPath("\\") == "/" ? "/\\" : "/");
+        at = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (!InspectPath(at, true, info, reason)) return false;
+        if (folders.count(Identity{info.device, info.inode}) != 0) return true;
+    } else if (!InspectPath(at, true, info, reason)) {
+        return false;
+    }
+    Identity previous{info.device, info.inode};
+    for (int depth = 0; depth < 4096; ++depth) {
+        at += "/..";
+        if (!InspectPath(at, true, info, reason)) return false;
+        const Identity here{info.device, info.inode};
+        if (here == previous) return false;
+        if (folders.count(here) != 0) return true;
+        previous = here;
+    }
+    return false;
+}
+
+// Drops the paths named inside folders named too, and folders named twice
+// under other names: their files are reached by the walk of those folders.
+std::vector<std::string> WithoutNestedPaths(const std::vector<std::string>& paths) {
+    std::vector<PathInfo> infos(paths.size());
+    std::vector<bool> found(paths.size(), false);
+    std::set<Identity> folders;
+    for (std::size_t k = 0; k < paths.size() && paths.size() > 1; ++k) {
+        std::string reason;
+        found[k] = InspectPath(paths[k], true, infos[k], reason);
+        if (found[k] && infos[k].kind == EntryKind::Directory) folders.emplace(infos[k].device, infos[k].inode);
+    }
+    if (folders.empty()) return paths;
+    std::vector<std::string> kept;
+    std::set<Identity> taken;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const Identity self{infos[k].device, infos[k].inode};
+        if (found[k] && infos[k].kind == EntryKind::Directory) {
+            if (!taken.insert(self).second) continue;  // the same folder under another name
+            std::set<Identity> others = folders;
+            others.erase(self);
+            if (BelowOneOf(paths[k], true, others)) continue;
+        } else if (found[k] && BelowOneOf(paths[k], false, folders)) {
+            continue;
+        }
+        kept.push_back(paths[k]);
+    }
+    return kept;
+}
+
 // What the summary calls the entries of a note.
 std::string SummaryLabel(const std::string& note) {
     static const struct {
@@ -367,7 +427,10 @@ int RunScan(const ScanOptions& options, ToolOutput& out) {
     std::vector<std::string> paths = options.paths;
     if (!ReadPathLists(options, out, paths)) return kExitFailed;
     ScanOptions run = options;
-    run.paths = std::move(paths);
+    // Patterns may leave out of a folder's walk a file named inside it,
+    // which then keeps its own record: only without them are such paths
+    // dropped (with them, every file's identity is kept instead).
+    run.paths = options.include.empty() && options.exclude.empty() ? WithoutNestedPaths(paths) : paths;
     return ScanPaths(run, out);
 }
 
@@ -385,7 +448,11 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     shared.extras.hash = options.hash;
     shared.extras.explain = options.explain;
     shared.extras.identify = true;
-    shared.track_every_file = options.paths.size() > 1 || options.follow;
+    // Links followed may lead to any file again; paths named inside others
+    // were dropped, unless patterns choose the files (a path named may be
+    // one the walk of its folder leaves out).
+    shared.track_every_file =
+        options.follow || (options.paths.size() > 1 && (!options.include.empty() || !options.exclude.empty()));
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);

@@ -33,6 +33,7 @@ struct Job {
     std::uint64_t number = 0;
     std::string path;
     bool follow = false;  // open the file through a final link
+    bool named = false;   // named itself: another name may lead to it too
     bool failed = false;  // a record of a failure, made by the walk
     std::string status;   // of that failure
     std::string reason;

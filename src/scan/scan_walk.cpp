@@ -29,6 +29,7 @@ bool Visit(void* context, const WalkEvent& event) {
             Job job;
             job.path = path;
             job.follow = event.follow;
+            job.named = event.named;
             return Queue(shared, std::move(job));
         }
         case WalkEventKind::NotFound:
@@ -55,7 +56,7 @@ void Walk(Shared& shared) {
     rules.follow_links = shared.options->follow;
     rules.include = shared.options->include;
     rules.exclude = shared.options->exclude;
-    rules.walk_folders_once = shared.track_every_file;
+    rules.walk_folders_once = shared.options->follow;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     const std::lock_guard<std::mutex> hold(shared.lock);

@@ -308,6 +308,14 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
         // separators.
         {{"tree", "tree/", "tree//", "tree/console.exe", "tree/sub"}, console + notes + copy, 0},
         {{"tree//sub"}, copy, 0},
+        {{"./tree", "tree/sub/../console.exe", "tree"},
+         "./tree/console.exe: Example Compiler 6\n./tree/notes.txt: "
+         "* Error: file too short to be a valid PE!\n./tree/sub/copy.exe: "
+         "Example Compiler 6\n",
+         0},
+        // With patterns, a file named inside a folder named keeps its place
+        // and the walk of the folder leaves it out as seen.
+        {{"--include", "*.exe", "tree", "tree/console.exe"}, console + copy, 0},
         {{"--from-list", "list.txt", "tree/notes.txt"}, console + notes + copy, 0},
         {{"--from-list", "list.txt", "--from-list", "-", "tree/console.exe"}, console + copy, 0},
         {{"-0", "--from-list", "null.txt"}, console + notes, 0},
