@@ -27,8 +27,7 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
     }
     finished = Finished{};
     finished.verdict = VerdictOf(record);
-    finished.track =
-        record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
+    finished.track = record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
     finished.inode = record.identity.inode;
     // A record that --only leaves out is never formatted.
@@ -335,7 +334,8 @@ std::vector<std::string> WithoutNestedPaths(const std::vector<std::string>& path
     for (std::size_t k = 0; k < paths.size() && paths.size() > 1; ++k) {
         std::string reason;
         found[k] = InspectPath(paths[k], true, infos[k], reason);
-        if (found[k] && infos[k].kind == EntryKind::Directory) folders.emplace(infos[k].device, infos[k].inode);
+        if (found[k] && infos[k].kind == EntryKind::Directory)
+            folders.emplace(infos[k].device, infos[k].inode);
     }
     if (folders.empty()) return paths;
     std::vector<std::string> kept;
@@ -451,8 +451,8 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     // Links followed may lead to any file again; paths named inside others
     // were dropped, unless patterns choose the files (a path named may be
     // one the walk of its folder leaves out).
-    shared.track_every_file =
-        options.follow || (options.paths.size() > 1 && (!options.include.empty() || !options.exclude.empty()));
+    shared.track_every_file = options.follow || (options.paths.size() > 1 &&
+                                                 (!options.include.empty() || !options.exclude.empty()));
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);

@@ -3,6 +3,7 @@
 #include <capstone/capstone.h>
 
 #include "image/little_endian.h"
+#include "output/format.h"
 #include "sigmake/mask.h"
 
 namespace vexa {
@@ -421,14 +422,12 @@ std::size_t CountOfKind(const MaskedCode& code, TokenKind kind) {
 }
 
 std::string TokenText(const MaskedCode& code) {
-    static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
     const std::size_t tokens = TokenCount(code);
     for (std::size_t k = 0; k < tokens; ++k) {
         if (k > 0) text += ' ';
         if (code.kind[k] == TokenKind::Fixed) {
-            text += kDigits[code.bytes[k] >> 4];
-            text += kDigits[code.bytes[k] & 15];
+            text += HexText(code.bytes[k], 2);
         } else {
             text += "??";
         }
