@@ -86,7 +86,8 @@ void NameJoinedLine(const MadeLines& made, MadeLine& line) {
     std::sort(line.machines.begin(), line.machines.end());
     std::string machines;
     for (std::size_t k = 0; k < line.machines.size(); ++k) {
-        if (k > 0) machines += k + 1 == line.machines.size() ? " or " : ", ";
+        // " or " between every two: a comma would end the line's name.
+        if (k > 0) machines += " or ";
         machines += LineMachineName(line.machines[k]);
     }
     line.derived.name = made.name + " - " + machines + line.variant;

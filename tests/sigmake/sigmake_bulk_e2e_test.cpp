@@ -306,22 +306,24 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
         // states a machine that its own samples contradict.
         {{"N", "a.exe", "b.exe", "a.arm", "b.arm", "a.rv", "b.rv"},
          0,
-         std::string("N - x86, ARM or RISC-V 64-bit, ") + kLine + "\r\n",
+         std::string("N - x86 or ARM or RISC-V 64-bit, ") + kLine + "\r\n",
          std::string("vexa-sigmake: x86: 2 samples (x86), 1 cluster\n"
-                     "vexa-sigmake: N - x86, ARM or RISC-V 64-bit: ") +
+                     "vexa-sigmake: N - x86 or ARM or RISC-V 64-bit: ") +
              kCounts +
              "\n"
              "vexa-sigmake: machine 1C0h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: ARM: 2 samples (bytes only), 1 cluster\n"
              "vexa-sigmake: the line \"N - ARM\" of 2 samples, 31 tokens, 27 fixed, 0 wildcarded as "
              "operands, "
-             "4 by disagreement joins \"N - x86, ARM or RISC-V 64-bit\", which matches wherever it does and "
+             "4 by disagreement joins \"N - x86 or ARM or RISC-V 64-bit\", which matches wherever it does "
+             "and "
              "scores at least as much\n"
              "vexa-sigmake: machine 5064h is not decoded: lines keep the bytes on which the samples agree\n"
              "vexa-sigmake: RISC-V 64-bit: 2 samples (bytes only), 1 cluster\n"
              "vexa-sigmake: the line \"N - RISC-V 64-bit\" of 2 samples, 31 tokens, 23 fixed, 0 wildcarded "
              "as "
-             "operands, 8 by disagreement joins \"N - x86, ARM or RISC-V 64-bit\", which matches wherever it "
+             "operands, 8 by disagreement joins \"N - x86 or ARM or RISC-V 64-bit\", which matches wherever "
+             "it "
              "does and scores at least as much\n"},
         // A line of the signature file that scores more wherever the new
         // one matches leaves it out; one that scores the same does not,
