@@ -15,7 +15,8 @@ std::string Utf8OfWide(const wchar_t* text);
 std::wstring WideOfUtf8(const std::string& text);
 // The path whole, with backslashes, behind \\?\ (\\?\UNC\ for a share).
 std::wstring LongPath(const std::string& path);
-// The system's text for an error code, without its final full stop.
+// The system's text for an error code, without its final full stop; a file
+// or folder that is not there and a refused access in the C library's words.
 std::string ReasonOf(DWORD error);
 
 }  // namespace vexa

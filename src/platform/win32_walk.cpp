@@ -107,6 +107,14 @@ std::wstring LongPath(const std::string& path) {
 }
 
 std::string ReasonOf(DWORD error) {
+    // The failures every run meets are worded as the C library words them,
+    // so that a message is the same bytes on every platform.
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        default: break;
+    }
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
