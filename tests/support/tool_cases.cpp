@@ -30,7 +30,8 @@ std::string SystemText(const std::string& posix_text) {
     (void)vexa::InspectPath("vexa-test-no-such-file", true, info, missing);
     std::string text = posix_text;
     const std::string posix = "No such file or directory";
-    for (std::size_t at = text.find(posix); at != std::string::npos; at = text.find(posix, at))
+    for (std::size_t at = text.find(posix); at != std::string::npos;
+         at = text.find(posix, at + missing.size()))
         text.replace(at, posix.size(), missing);
     return text;
 #else
