@@ -88,12 +88,9 @@ WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std:
 
 WriteOutcome CloseStandardOutput(std::string& reason) {
     if (g_output_was_closed) return WriteOutcome::Written;  // said at the first write
-    // A file on a disk reports a lost write at fsync or close at the
-    // latest; a pipe or terminal has nothing to flush (EINVAL).
-    if (fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
-        reason = ReasonOfErrorNumber(errno);
-        return WriteOutcome::Failed;
-    }
+    // A file system that writes late (NFS, say) reports a lost write at the
+    // close at the latest. Nothing waits for the disk: the bytes are the
+    // system's once handed on.
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
         reason = ReasonOfErrorNumber(errno);
         return WriteOutcome::Failed;
@@ -127,13 +124,11 @@ bool CloseWrittenFile(PlatformFile& file, std::string& reason) {
     const int fd = static_cast<int>(file.handle);
     file.open = false;
     file.handle = -1;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    if (!synced) reason = ReasonOfErrorNumber(errno);
-    if (close(fd) != 0 && errno != EINTR && synced) {
+    if (close(fd) != 0 && errno != EINTR) {
         reason = ReasonOfErrorNumber(errno);
         return false;
     }
-    return synced;
+    return true;
 }
 
 namespace {

@@ -27,8 +27,8 @@ enum class WriteOutcome { Written, PipeClosed, Failed };
 [[nodiscard]] WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size,
                                                       std::string& reason);
 
-// Hands standard output on for good: the last chance the system has to
-// report that bytes written earlier were lost.
+// Hands standard output on for good (closes it where the system reports a
+// lost write at the close): the last chance to tell that bytes were lost.
 [[nodiscard]] WriteOutcome CloseStandardOutput(std::string& reason);
 
 // A file the program writes: created, or emptied when it is there.

@@ -156,14 +156,9 @@ WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std:
 }
 
 WriteOutcome CloseStandardOutput(std::string& reason) {
-    const HANDLE out = OutputHandle();
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return WriteOutcome::Written;  // said at a write
-    // Only a file on a disk holds bytes back; flushing a pipe would wait
-    // for its reader.
-    if (GetFileType(out) == FILE_TYPE_DISK && !FlushFileBuffers(out)) {
-        reason = ReasonOf(GetLastError());
-        return WriteOutcome::Failed;
-    }
+    // Every write was checked; the handle closes with the process, and
+    // nothing waits for the disk.
+    (void)reason;
     return WriteOutcome::Written;
 }
 
@@ -191,13 +186,11 @@ bool CloseWrittenFile(PlatformFile& file, std::string& reason) {
     const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
     file.open = false;
     file.handle = -1;
-    const bool flushed = GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle);
-    if (!flushed) reason = ReasonOf(GetLastError());
-    if (!CloseHandle(handle) && flushed) {
+    if (!CloseHandle(handle)) {
         reason = ReasonOf(GetLastError());
         return false;
     }
-    return flushed;
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason) {
