@@ -118,11 +118,17 @@ void CheckChecker(std::string_view file) {
     ReferenceFinalLine(file, true, vexa::CodeDump{}, &lines, &signatures);
     Require(check.lines == lines, "the checker counts the lines the tool reads");
     Require(check.signatures == signatures, "the checker counts the signature lines the tool reads");
-    Require(check.errors + check.warnings == check.findings.size(), "the findings add up");
+    // Every finding is an error, a warning or a note that a directive
+    // allowed, and each kind has its own count.
+    std::uint64_t errors = 0, warnings = 0, notes = 0;
     for (const vexa::Finding& finding : check.findings) {
         Require(finding.line >= 1 && finding.line <= lines + 1, "a finding names a line of the file");
         Require(finding.text.find_first_of("\r\n") == std::string::npos, "a finding is one line");
+        Require(!(finding.error && finding.note), "a note is never an error");
+        (finding.error ? errors : finding.note ? notes : warnings) += 1;
     }
+    Require(check.errors == errors && check.warnings == warnings && check.allowed == notes,
+            "the findings add up");
     const std::string report = vexa::CheckReport(check, "VEXA.SIG");
     Require(!report.empty() && report.back() == '\n', "the report ends with its summary line");
 }
