@@ -293,6 +293,69 @@ int main(int argc, char** argv) {
     high.DirectorySizes = {0x7FFFFFFF, 0x80000000u, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 72, 9};
     Write(folder, "high-values", vexa_fuzz::JoinInput(vexa_test::BuildImage(high), kSignatureForms));
 
+    // Inputs with a control line: each read call failing in turn, each
+    // chunk marker, and argument texts that name the planted files, odd
+    // names, wildcards and quoting. As cases for every platform they would
+    // repeat the images above, so they are left out there.
+    if (!g_cases) {
+        const std::string with_signatures = vexa_fuzz::JoinInput(console, vexa_test::ConsoleSignatures());
+        for (unsigned failing = 1; failing < vexa_fuzz::kFaultChoices; ++failing) {
+            Write(folder, "control-read-" + std::to_string(failing),
+                  vexa_fuzz::ControlLine(failing, 3, "image.exe") + with_signatures);
+        }
+        for (unsigned rank = 0; rank < vexa_fuzz::kMarkerChoices; ++rank) {
+            Write(folder, "control-marker-" + std::to_string(rank),
+                  vexa_fuzz::ControlLine(0, rank, "image.exe") +
+                      vexa_fuzz::JoinInput(console, kSignatureForms + HandMadeSignatures()));
+        }
+        const char* const arguments[] = {
+            "",
+            "   ",
+            "\"a b.exe\"",
+            "a b.exe",
+            "*x",
+            "dir/*",
+            "dir/*x",
+            "dir/",
+            "empty/",
+            "?",
+            "\"q\".exe",
+            "\"\"q\"\".exe",
+            " lead.exe",
+            "\" lead.exe\"",
+            "-",
+            ".hidden",
+            "[ab].exe",
+            "\xc3\xbcn\xc3\xaf.exe",
+            "\xff.exe",
+            "pipe.exe",
+            "loop1",
+            "dangling",
+            "dir/inner.exe",
+            "./image.exe",
+            "\"image.exe",
+            "image.exe\"",
+            "\"image.exe\" x",
+            "image.exe\t",
+            "*",
+            "**",
+            "?x",
+            "*.exe",
+            "dir",
+            "image.exe\r",
+            "stars/*",
+            "stars/?*",
+        };
+        unsigned k = 0;
+        for (const char* text : arguments) {
+            Write(folder, "control-arguments-" + std::to_string(k),
+                  vexa_fuzz::ControlLine(0, 3, text) + with_signatures);
+            ++k;
+        }
+        Write(folder, "control-project",
+              vexa_fuzz::ControlLine(2, 0, "dir/*") + vexa_fuzz::JoinInput(console, ProjectSignatures()));
+    }
+
     Write(folder, "short", "MZ");
     Write(folder, "not-pe", "MZ" + std::string(62, '\0'));
     return 0;
