@@ -26,6 +26,7 @@
 #include "fuzz_input.h"
 #include "json_value.h"
 #include "output/output.h"
+#include "platform/platform.h"
 #include "run/run.h"
 #include "scan/scan.h"
 #include "sigconv/check.h"
@@ -446,6 +447,16 @@ void CheckArguments(std::string_view arguments, std::string_view image, const st
     const int other_result = vexa::RunVexa(arguments, output);
     vexa::FlushOutput(output);
     CheckOutput(other, other_result);
+    // The argument text as Windows hands it over, after the program's own
+    // name, quoted or not: the cut gives it back without its leading spaces.
+    const std::size_t first = arguments.find_first_not_of(' ');
+    const std::string_view unspaced =
+        arguments.substr(first == std::string_view::npos ? arguments.size() : first);
+    Require(vexa::CutArgumentText("\"C:\\Program Files\\vexa.exe\" " + std::string(arguments)) == unspaced &&
+                vexa::CutArgumentText("vexa.exe " + std::string(arguments)) == unspaced,
+            "the cut of a command line gives back the argument text");
+    const std::string cut = vexa::CutArgumentText(arguments);
+    Require(EndsWith(arguments, cut), "the cut of a command line is an end of it");
     const std::string name = vexa::TrimFileName(arguments);
     const std::string failure = std::string(kBanner);
     if (name.empty()) {
