@@ -272,7 +272,9 @@ void CheckRecordFormats(const vexa::ScanRecord& record, const std::string& out, 
     const std::string kSectionHeading = "Section   V.Offset   V.Size   R.Offset   R.Size";
     // The listing's rows: a line per section and one per overlap warning,
     // counted where no section's name holds a line end of its own.
-    const std::int64_t overlaps = Occurrences(out, " overlap with previous section by ");
+    // The warnings are counted in the listing alone: a name may say anything.
+    const std::int64_t overlaps =
+        Occurrences(out.substr(0, out.find("\r\nEntry Point RVA: ")), " overlap with previous section by ");
     bool plain_names = true;
     for (const vexa::SectionEntry& entry : record.sections)
         plain_names = plain_names && vexa::Name(entry).find_first_of("\r\n") == std::string::npos;
