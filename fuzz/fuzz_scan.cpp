@@ -14,48 +14,16 @@
 #include "companion/options.h"
 #include "companion/path_patterns.h"
 #include "companion/tool_files.h"
+#include "fuzz_check.h"
 #include "json_value.h"
 #include "scan/scan.h"
 #include "scan/scan_run.h"
 
 namespace {
 
-void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "broken invariant: %s\n", what);
-    std::abort();
-}
-
-// Reads one CSV field back at `at`, as RFC 4180 says.
-std::string ReadCsvField(const std::string& row, std::size_t& at) {
-    std::string field;
-    if (at < row.size() && row[at] == '"') {
-        ++at;
-        for (;;) {
-            Require(at < row.size(), "a quoted CSV field is closed");
-            if (row[at] == '"') {
-                if (at + 1 < row.size() && row[at + 1] == '"') {
-                    field += '"';
-                    at += 2;
-                    continue;
-                }
-                ++at;
-                break;
-            }
-            field += row[at++];
-        }
-        return field;
-    }
-    while (at < row.size() && row[at] != ',' && row[at] != '\n') field += row[at++];
-    return field;
-}
-
-std::string BytesOfHex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
-        bytes += static_cast<char>(std::strtoul(hex.substr(k, 2).c_str(), nullptr, 16));
-    return bytes;
-}
+using vexa_fuzz::BytesOfHex;
+using vexa_fuzz::ReadCsvField;
+using vexa_fuzz::Require;
 
 void CheckJsonString(const std::string& bytes) {
     std::string json;

@@ -5,6 +5,7 @@
 // --sigmake it writes the signature maker's seeds: several samples each. With
 // --sigconv it writes the userdb converter's seeds. With --scan it writes the
 // seeds of the scanner's writers and options.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -41,6 +42,40 @@ const char kSignatureForms[] =
     "?? ?? ?? ?? ?? ?? ?? ??\r\n"
     "Cut, 55 8B\x1A"
     "EC\r\n";
+
+// The project's own signature file, the one that users have.
+std::string ProjectSignatures() {
+    std::ifstream file(VEXA_PROJECT_SIGNATURES, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        std::cerr << "make_seeds: cannot read " << VEXA_PROJECT_SIGNATURES << "\n";
+        std::exit(2);
+    }
+    return bytes;
+}
+
+// A name longer than the 64 KiB the parser holds, and longer than one
+// block of the signature file's reader.
+std::string LongName() { return std::string(70000, 'L') + " long name"; }
+
+// The directive in its malformed forms: no reason, only spaces after it,
+// one unknown, and one with nothing after it to allow.
+const char kDirectiveForms[] =
+    "#check: allow few-fixed:\r\n"
+    "Short A, 55 8B\r\n"
+    "#check: allow few-fixed:   \t \r\n"
+    "Short B, 55 8B EC\r\n"
+    "#check: deny few-fixed: because\r\n"
+    "Short C, 6A FF\r\n"
+    "#check:allow few-fixed:reason without spaces\r\n"
+    "Short D, 60 E8\r\n"
+    "#check: allow few-fixed: a reason, and no line after it\r\n";
+
+// The signature lines every target's seeds hold: a name over 64 KiB on a
+// line that matches the console image, and the directives.
+std::string HandMadeSignatures() {
+    return "#check: allow few-fixed: a reason\r\n" + LongName() + ", 55 8B EC 6A FF\r\n" + kDirectiveForms;
+}
 
 bool g_cases = false;
 
@@ -109,6 +144,15 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
             "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 "
             "00 83 EC ?? ??\r\n") +
             kSignatureForms);
+    std::ofstream(folder / "project-signatures", std::ios::binary)
+        << vexa_fuzz::JoinInput(Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false),
+                                         vexa_test::EntryCodeImage(0x14C, x86[2], false),
+                                         vexa_test::EntryCodeImage(0x8664, x64[0], true)}),
+                                ProjectSignatures());
+    std::ofstream(folder / "long-name-directives", std::ios::binary)
+        << vexa_fuzz::JoinInput(Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false),
+                                         vexa_test::EntryCodeImage(0x14C, x86[1], false)}),
+                                HandMadeSignatures());
 }
 
 void WriteSigconvSeeds(const std::filesystem::path& folder) {
@@ -137,6 +181,12 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
            "[Unended\nsignature = 90\nep_only = maybe\n"
            "[Long]\nsignature = "
         << std::string(3000, '9') << "\nep_only = true\n";
+    // Text that is no userdb database: the project's own signature file,
+    // and a section whose name is over 64 KiB among the directive's words.
+    std::ofstream(folder / "project-signatures", std::ios::binary) << ProjectSignatures();
+    std::ofstream(folder / "long-name-directives", std::ios::binary)
+        << kDirectiveForms << "[" << LongName() << "]\r\nsignature = 55 8B EC\r\nep_only = true\r\n"
+        << "[#check: allow few-fixed:]\r\nsignature = 55 8B\r\nep_only = true\r\n";
 }
 
 }  // namespace
@@ -162,6 +212,12 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
                               "0\0--json\0--csv\0--signatures")},
     };
     for (const auto& seed : seeds) std::ofstream(folder / seed.first, std::ios::binary) << seed.second;
+    // As a path and a signature name: the project's signature file, a name
+    // over 64 KiB, and the directive's words.
+    std::ofstream(folder / "project-signatures", std::ios::binary) << ProjectSignatures();
+    std::ofstream(folder / "long-name", std::ios::binary) << "dir/" << LongName() << ".exe";
+    std::ofstream(folder / "directive", std::ios::binary)
+        << Bytes("#check: allow few-fixed:\0--json\0#check:");
 }
 
 int main(int argc, char** argv) {
@@ -200,6 +256,8 @@ int main(int argc, char** argv) {
     Write(folder, "console", vexa_fuzz::JoinInput(console, vexa_test::ConsoleSignatures()));
     Write(folder, "console-forms", vexa_fuzz::JoinInput(console, kSignatureForms));
     Write(folder, "console-nosig", console);
+    Write(folder, "console-project", vexa_fuzz::JoinInput(console, ProjectSignatures()));
+    Write(folder, "console-long-name-directives", vexa_fuzz::JoinInput(console, HandMadeSignatures()));
 
     ImageLayout wide;
     wide.Machine = 0x8664;
@@ -234,6 +292,69 @@ int main(int argc, char** argv) {
     high.file_length = 0x400;
     high.DirectorySizes = {0x7FFFFFFF, 0x80000000u, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 72, 9};
     Write(folder, "high-values", vexa_fuzz::JoinInput(vexa_test::BuildImage(high), kSignatureForms));
+
+    // Inputs with a control line: each read call failing in turn, each
+    // chunk marker, and argument texts that name the planted files, odd
+    // names, wildcards and quoting. As cases for every platform they would
+    // repeat the images above, so they are left out there.
+    if (!g_cases) {
+        const std::string with_signatures = vexa_fuzz::JoinInput(console, vexa_test::ConsoleSignatures());
+        for (unsigned failing = 1; failing < vexa_fuzz::kFaultChoices; ++failing) {
+            Write(folder, "control-read-" + std::to_string(failing),
+                  vexa_fuzz::ControlLine(failing, 3, "image.exe") + with_signatures);
+        }
+        for (unsigned rank = 0; rank < vexa_fuzz::kMarkerChoices; ++rank) {
+            Write(folder, "control-marker-" + std::to_string(rank),
+                  vexa_fuzz::ControlLine(0, rank, "image.exe") +
+                      vexa_fuzz::JoinInput(console, kSignatureForms + HandMadeSignatures()));
+        }
+        const char* const arguments[] = {
+            "",
+            "   ",
+            "\"a b.exe\"",
+            "a b.exe",
+            "*x",
+            "dir/*",
+            "dir/*x",
+            "dir/",
+            "empty/",
+            "?",
+            "\"q\".exe",
+            "\"\"q\"\".exe",
+            " lead.exe",
+            "\" lead.exe\"",
+            "-",
+            ".hidden",
+            "[ab].exe",
+            "\xc3\xbcn\xc3\xaf.exe",
+            "\xff.exe",
+            "pipe.exe",
+            "loop1",
+            "dangling",
+            "dir/inner.exe",
+            "./image.exe",
+            "\"image.exe",
+            "image.exe\"",
+            "\"image.exe\" x",
+            "image.exe\t",
+            "*",
+            "**",
+            "?x",
+            "*.exe",
+            "dir",
+            "image.exe\r",
+            "stars/*",
+            "stars/?*",
+        };
+        unsigned k = 0;
+        for (const char* text : arguments) {
+            Write(folder, "control-arguments-" + std::to_string(k),
+                  vexa_fuzz::ControlLine(0, 3, text) + with_signatures);
+            ++k;
+        }
+        Write(folder, "control-project",
+              vexa_fuzz::ControlLine(2, 0, "dir/*") + vexa_fuzz::JoinInput(console, ProjectSignatures()));
+    }
 
     Write(folder, "short", "MZ");
     Write(folder, "not-pe", "MZ" + std::string(62, '\0'));

@@ -8,23 +8,25 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/name_pattern.h"
 #include "platform/platform.h"
 
 namespace vexa {
-namespace {
 
-// "*" matches any run of bytes (also empty, also a leading dot), "?" exactly
-// one byte; every other byte stands for itself.
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    // The last star seen and the name byte it was tried against: when a
+    // later byte fails, that star takes one byte more and matching resumes.
+    // A star is a wildcard before it is anything else, so a "*" in the name
+    // never uses it up as a plain byte.
     std::size_t p = 0, n = 0;
     std::size_t star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (star != std::string_view::npos) {
             p = star + 1;
             n = ++resume;
@@ -35,6 +37,8 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
+
+namespace {
 
 // A plain file is anything but a directory, symbolic links followed; a
 // dangling link or a link loop is not there at all.

@@ -79,6 +79,15 @@ bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
+namespace {
+
+// The marker PrepareBlockMarks chooses on this thread (the seam).
+thread_local std::size_t g_preferred_marker = kFastestChunkMarker;
+
+}  // namespace
+
+void PreferChunkMarker(std::size_t rank) { g_preferred_marker = rank; }
+
 void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
     // One zero word past the last, so that a window of 64 positions may
     // start at any position of the block.
@@ -88,7 +97,7 @@ void PrepareBlockMarks(BlockMarks& marks, std::size_t block_size) {
     marks.usable = 0;
     ChunkMarker markers[3];
     const std::size_t count = AvailableChunkMarkers(markers);
-    marks.marker = markers[count - 1];
+    marks.marker = markers[g_preferred_marker < count ? g_preferred_marker : count - 1];
 }
 
 void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t size, ChunkMarker marker) {

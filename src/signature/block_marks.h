@@ -39,6 +39,12 @@ void MarkBlockWith(BlockMarks& marks, const std::uint8_t* bytes, std::size_t siz
 // one, then vector ones. Gives how many it put into `markers` (at most 3).
 std::size_t AvailableChunkMarkers(ChunkMarker markers[3]);
 
+// A seam for tests and the fuzz target: from here on, PrepareBlockMarks on
+// this thread chooses marker number `rank` of AvailableChunkMarkers (0 the
+// portable one), or the fastest when `rank` is past the last of them.
+constexpr std::size_t kFastestChunkMarker = ~std::size_t{0};
+void PreferChunkMarker(std::size_t rank);
+
 // Distance from `position` to the next marked position within 64, or 64 when
 // none of the next 64 positions is marked. `position` lies in the block.
 inline unsigned DistanceToMark(const std::uint64_t* marks, std::size_t position) {

@@ -48,6 +48,31 @@ TEST(PosixTest, DirectoryPatternFindsPlainFilesOnly) {
     EXPECT_EQ(RunTool({"empty/"}, dir.path).out, FailureOutput("* Error: File not found!"));
 }
 
+// A folder holding only "*x": every pattern that names it finds it (the
+// name itself among them), and the open of a name with wildcards then fails
+// the same way for all; a pattern that names nothing there is not found.
+TEST(PosixTest, PatternsFindANameThatHoldsAStar) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.At("dir"));
+    dir.Write("dir/*x", ConsoleImage());
+    struct Row {
+        std::string name;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"dir/*", "* Error: unable to open file!"},  {"dir/?x", "* Error: unable to open file!"},
+        {"dir/**", "* Error: unable to open file!"}, {"dir/*?", "* Error: unable to open file!"},
+        {"dir/", "* Error: unable to open file!"},   {"dir/*y", "* Error: File not found!"},
+        {"dir/*x", "* Error: unable to open file!"}, {"dir/?", "* Error: File not found!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = RunTool({row.name}, dir.path);
+        EXPECT_EQ(run.out, FailureOutput(row.message));
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 TEST(PosixTest, NamesWithAnyByte) {
     TempDir dir;
     const std::vector<std::string> names = {"a\"b.exe", "\x80\xFF\xC3\xA9.exe", "line\nfeed.exe", ".dotfile",

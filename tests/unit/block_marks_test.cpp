@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -110,6 +111,32 @@ TEST(BlockMarksTest, MarkBlockUsesAMarkerThatAgrees) {
     PrepareBlockMarks(marks, kBlock);
     MarkBlock(marks, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ExpectMarks(marks, bytes);
+}
+
+// The seam: a preferred rank chooses that marker, one past the last (or the
+// default) the fastest, and each thread keeps its own choice.
+TEST(BlockMarksTest, PreferChunkMarkerChoosesTheMarker) {
+    ChunkMarker markers[3];
+    const std::size_t count = AvailableChunkMarkers(markers);
+    BlockMarks marks;
+    for (std::size_t rank = 0; rank < count; ++rank) {
+        PreferChunkMarker(rank);
+        PrepareBlockMarks(marks, kBlock);
+        EXPECT_EQ(marks.marker, markers[rank]) << rank;
+    }
+    PreferChunkMarker(count);
+    PrepareBlockMarks(marks, kBlock);
+    EXPECT_EQ(marks.marker, markers[count - 1]);
+    PreferChunkMarker(0);
+    std::thread other([&] {
+        BlockMarks own;
+        PrepareBlockMarks(own, kBlock);
+        EXPECT_EQ(own.marker, markers[count - 1]);
+    });
+    other.join();
+    PreferChunkMarker(kFastestChunkMarker);
+    PrepareBlockMarks(marks, kBlock);
+    EXPECT_EQ(marks.marker, markers[count - 1]);
 }
 
 TEST(BlockMarksTest, DistanceToMarkLooksSixtyFourPositionsAhead) {
