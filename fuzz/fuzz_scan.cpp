@@ -5,9 +5,18 @@
 // JSON holding the bytes (or, for bytes that are not UTF-8, U+FFFD and the
 // bytes in the _hex twin), the CSV field as the bytes, and the text line as
 // one line.
+//
+// An input that begins with "--TREE" and a line end is a tree instead: the
+// scanner's whole run (walk, workers, ordered writer) over it, its output
+// captured, each record the one examination of its file gives.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,10 +139,180 @@ void CheckListsAndPatterns(const std::string& bytes) {
     Require(vexa::NormalPath(vexa::NormalPath(rest)) == vexa::NormalPath(rest), "a normal path stays normal");
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name of the tree: the bytes of a line, its slashes kept as folders but
+// no part that leaves the tree, and not too long.
+bool TreeName(std::string_view text, std::string& name) {
+    name.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        if (slash == std::string_view::npos) slash = text.size();
+        const std::string_view part = text.substr(start, slash - start);
+        if (part.empty() || part == "." || part == ".." || part.size() > 40 ||
+            part.find('\0') != std::string_view::npos)
+            return false;
+        if (!name.empty()) name += '/';
+        name += part;
+        start = slash + 1;
+    }
+    return !name.empty() && name.size() < 200;
+}
+
+// Builds the tree of the lines "d NAME", "f NAME\tBYTES", "l NAME\tTARGET"
+// and "p NAME" (a FIFO) in `root`; the first line after "--TREE" holds the
+// run's choices. Gives the regular files made.
+std::set<std::string> BuildTree(const fs::path& root, std::string_view lines) {
+    std::set<std::string> files;
+    std::size_t start = 0;
+    int entries = 0;
+    while (start < lines.size() && entries < 40) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos) end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 3 || line[1] != ' ') continue;
+        const std::size_t tab = line.find('\t');
+        std::string name;
+        if (!TreeName(line.substr(2, tab == std::string_view::npos ? std::string_view::npos : tab - 2), name))
+            continue;
+        const std::string_view rest =
+            tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+        const fs::path path = root / name;
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        ++entries;
+        switch (line[0]) {
+            case 'd': fs::create_directories(path, error); break;
+            case 'f': {
+                if (fs::exists(fs::symlink_status(path, error))) break;
+                FILE* file = std::fopen(path.c_str(), "wb");
+                if (file == nullptr) break;
+                std::fwrite(rest.data(), 1, rest.size(), file);
+                std::fclose(file);
+                files.insert(name);
+                break;
+            }
+            case 'l':
+                // Within the tree only: a link out of it could walk the system.
+                if (!rest.empty() && rest[0] != '/' && rest.find("..") == std::string_view::npos &&
+                    rest.find('\0') == std::string_view::npos)
+                    fs::create_symlink(std::string(rest), path, error);
+                break;
+            case 'p': (void)mkfifo(path.c_str(), 0600); break;
+            default: break;
+        }
+    }
+    return files;
+}
+
+// The process's own folder for its trees, removed when it exits.
+fs::path g_tree_root;
+
+void RemoveTreeRoot() {
+    std::error_code error;
+    if (!g_tree_root.empty()) fs::remove_all(g_tree_root, error);
+}
+
+void CheckTree(const std::string& bytes) {
+    if (g_tree_root.empty()) {
+        char folder[] = "/tmp/vexa-fuzz-tree-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        g_tree_root = folder;
+        std::atexit(RemoveTreeRoot);
+    }
+    const fs::path& root = g_tree_root;
+    std::error_code error;
+    fs::remove_all(root / "t", error);
+    fs::create_directories(root / "t", error);
+    const std::size_t first_end = bytes.find('\n', 7);
+    const std::string choices = bytes.substr(7, first_end == std::string::npos ? 0 : first_end - 7);
+    const std::set<std::string> files =
+        BuildTree(root / "t", first_end == std::string::npos ? std::string_view()
+                                                             : std::string_view(bytes).substr(first_end + 1));
+    const auto choice = [&](std::size_t k) {
+        return k < choices.size() ? static_cast<unsigned char>(choices[k]) : 0u;
+    };
+
+    vexa::ScanOptions options;
+    options.format = vexa::ScanFormat::Json;
+    options.jobs = 1 + choice(0) % 3;
+    options.follow = choice(1) % 2 == 1;
+    options.unordered = choice(2) % 2 == 1;
+    options.hash = choice(3) % 2 == 1;
+    options.explain = choice(4) % 2 == 1;
+    options.quiet = true;
+    options.signatures = (root / "t" / "VEXA.SIG").string();
+    if (!fs::is_regular_file(options.signatures, error)) options.signatures.clear();
+    options.paths = {(root / "t").string()};
+    if (choice(5) % 2 == 1) options.paths.push_back((root / "t").string() + "//");
+    std::string out;
+    vexa::ToolOutput captured;
+    captured.program = "vexa-scan";
+    captured.capture = &out;
+    const int status = vexa::RunScan(options, captured);
+    Require(status == 0 || status == 1, "the run ends with a status of its convention");
+
+    vexa::SignatureText signatures;
+    if (!options.signatures.empty()) (void)vexa::LoadSignatureText(options.signatures, signatures);
+    vexa::ScanExtras extras;
+    extras.hash = options.hash;
+    extras.explain = options.explain;
+    vexa::RecordFields fields;
+    fields.hash = options.hash;
+    fields.explain = options.explain;
+    if (!options.unordered && options.jobs > 1) {
+        // The order is the walk's, whatever the jobs.
+        vexa::ScanOptions alone = options;
+        alone.jobs = 1;
+        std::string one_by_one;
+        vexa::ToolOutput second;
+        second.program = "vexa-scan";
+        second.capture = &one_by_one;
+        Require(vexa::RunScan(alone, second) == status, "the status is the same whatever the jobs");
+        Require(one_by_one == out, "the records are the same bytes whatever the jobs");
+    }
+    std::set<std::string> seen;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        Require(end != std::string::npos, "every record ends its line");
+        const std::string line = out.substr(at, end + 1 - at);
+        at = end + 1;
+        const vexa_test::JsonValue record = vexa_test::ParseJson(line);
+        Require(record.kind == vexa_test::JsonValue::Kind::Object, "a record is a JSON object");
+        const std::string path =
+            record.Has("path_hex") ? BytesOfHex(record["path_hex"].text) : record["path"].text;
+        Require(seen.insert(path).second, "one record a file");
+        if (record["status"].text == "* Error: unable to read folder!") continue;
+        // The same file examined alone gives the same record.
+        vexa::ScanRecord again;
+        vexa::ScanImage(path, true, signatures, again, extras);
+        std::string alone;
+        vexa::AppendRecord(alone, again, vexa::ScanFormat::Json, fields);
+        if (again.opened) Require(alone == line, "a record is its file's own examination");
+    }
+    if (!options.follow) {
+        // Without links followed, every regular file made has its record.
+        for (const std::string& name : files) {
+            Require(seen.count((root / "t").string() + "/" + name) == 1, "every regular file has its record");
+        }
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.rfind("--TREE\n", 0) == 0) {
+        CheckTree(bytes);
+        return 0;
+    }
     CheckJsonString(bytes);
     CheckRecords(bytes);
     CheckOptions(bytes);

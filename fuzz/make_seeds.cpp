@@ -218,6 +218,21 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
     std::ofstream(folder / "long-name", std::ios::binary) << "dir/" << LongName() << ".exe";
     std::ofstream(folder / "directive", std::ios::binary)
         << Bytes("#check: allow few-fixed:\0--json\0#check:");
+    // Trees for the scanner's whole run: folders, images, a signature file,
+    // links (a loop among them), a FIFO and odd names; the first line's
+    // bytes choose the jobs, --follow, --unordered, --hash, --explain and a
+    // path named twice.
+    const std::string console = vexa_test::ConsoleImage();
+    const std::string signatures = vexa_test::ConsoleSignatures();
+    const std::pair<const char*, std::string> trees[] = {
+        {"tree-plain", "--TREE\n\x02\0\0\0\0\0\nd a\nf a/x.exe\t" + console +
+                           "\nf b.txt\thello\nf VEXA.SIG\t" + signatures},
+        {"tree-links", "--TREE\n\x01\x01\0\x01\x01\x01\nd d\nf d/x.exe\t" + console +
+                           "\nl d/loop\t.\nl self\tself\nl to.exe\td/x.exe\nl dangling\tnowhere\np fifo\n"},
+        {"tree-names", "--TREE\n\x02\0\x01\0\0\0\nf sp ace.exe\t" + console +
+                           "\nf new\rline\tMZ\nf \xff\xfe\t" + console + "\nd e/m/p/t/y\n"},
+    };
+    for (const auto& tree : trees) std::ofstream(folder / tree.first, std::ios::binary) << tree.second;
 }
 
 int main(int argc, char** argv) {
