@@ -1,7 +1,12 @@
 #include "companion/tool_files.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <utility>
 
 namespace vexa {
 
@@ -17,11 +22,74 @@ struct FolderIdentity {
     std::uint64_t inode;
 };
 
+// A folder's sorted listing, made when the walk comes to the folder or
+// ahead of it by a lister. The folders to walk into in it are listings of
+// their own, queued for the listers.
+struct Listing {
+    enum class State { Queued, Listing, Listed };
+    // Where the walk meets it: after its parent (the folder that holds it,
+    // or the link to it), before the parent's later entries; a path named
+    // has no parent, and its place among the paths named.
+    std::shared_ptr<Listing> parent;
+    std::uint32_t index = 0;
+    std::uint32_t depth = 0;
+    std::string path;
+    // Under the lock of the listings ahead.
+    State state = State::Queued;
+    bool dropped = false;  // the walk does not come here after all
+    bool counted = false;  // its entries count among those ahead of the walk
+    // Written by whoever lists it, read once it is Listed.
+    bool readable = false;
+    std::string reason;
+    std::vector<DirectoryEntry> entries;
+    std::vector<std::pair<std::size_t, std::shared_ptr<Listing>>> folders;  // entry index, its listing
+};
+
+// True when the walk meets `a` before `b`.
+bool MetBefore(const Listing* a, const Listing* b) {
+    const Listing* x = a;
+    const Listing* y = b;
+    while (x->depth > y->depth) x = x->parent.get();
+    while (y->depth > x->depth) y = y->parent.get();
+    // One holds the other: the folder comes before what it holds.
+    if (x == y) return a->depth < b->depth;
+    while (x->parent != y->parent) {
+        x = x->parent.get();
+        y = y->parent.get();
+    }
+    return x->index < y->index;
+}
+
+struct MetLater {
+    bool operator()(const std::shared_ptr<Listing>& a, const std::shared_ptr<Listing>& b) const {
+        return MetBefore(b.get(), a.get());
+    }
+};
+
+// The listings ahead of the walk: the folders queued, earliest first, and
+// the threads that list them while fewer than `room` entries wait.
+struct Ahead {
+    const WalkRules* rules = nullptr;
+    std::mutex lock;
+    std::condition_variable work;    // listers: a folder to list and room for it, or the end
+    std::condition_variable listed;  // the walk: the folder it waits for is listed
+    std::priority_queue<std::shared_ptr<Listing>, std::vector<std::shared_ptr<Listing>>, MetLater> queue;
+    std::size_t entries_ahead = 0;
+    std::size_t room = 0;
+    std::size_t idle = 0;  // listers waiting for work
+    bool walk_waits = false;
+    bool ended = false;
+    // The walk's thread only: the listers it started, as folders were queued.
+    std::vector<PlatformThread> listers;
+    bool no_more_listers = false;
+};
+
 struct Walk {
     const WalkRules* rules;
     WalkVisitor visitor;
     void* context;
     std::vector<FolderIdentity> ancestors;
+    Ahead* ahead;  // null: each folder is listed when the walk comes to it
 };
 
 bool Tell(Walk& walk, WalkEventKind kind, const std::string& path, const std::string& reason = {},
@@ -54,25 +122,214 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool WalkFolder(Walk& walk, const std::string& path);
+enum class EntryAction { Examine, WalkInto, Skip, NotFound };
 
-bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named) {
+struct EntryChoice {
+    EntryAction action = EntryAction::Skip;
+    const char* note = "";  // for Skip
+};
+
+// What the walk does with an entry of kind `kind` (as listed, or as a path
+// named is) that leads to an entry of kind `target` (itself, or where its
+// link leads), or to nothing when `reached` is false: the one place where
+// this is chosen, for the walk and for the listers ahead of it alike.
+EntryChoice ChooseEntry(const WalkRules& rules, EntryKind kind, EntryKind target, bool reached, bool named) {
+    const bool follow = rules.follow_links || named;
+    if (kind == EntryKind::Link && !follow) {
+        // A link to a file is taken as the file where that is asked.
+        if (!rules.take_file_links) return {EntryAction::Skip, SkipNote(kind)};
+        // A dangling link, or a loop of links: nothing is there.
+        if (!reached) return {EntryAction::Skip, "skipped, a dangling link"};
+        if (target != EntryKind::File) return {EntryAction::Skip, SkipNote(kind)};
+    }
+    if (!reached) return {EntryAction::NotFound, ""};
+    switch (target) {
+        case EntryKind::File: return {EntryAction::Examine, ""};
+        case EntryKind::Directory: return {EntryAction::WalkInto, ""};
+        case EntryKind::Link:
+        case EntryKind::Fifo:
+        case EntryKind::Device:
+        case EntryKind::Socket:
+        case EntryKind::Other: break;
+    }
+    return {EntryAction::Skip, SkipNote(target)};
+}
+
+// Lists the folder and sorts its entries; `ahead`: the folders in it to
+// walk into get listings of their own, to be queued.
+void ListInto(const WalkRules& rules, const std::shared_ptr<Listing>& folder, bool ahead) {
+    folder->readable = ListFolder(folder->path, folder->entries, folder->reason);
+    std::sort(folder->entries.begin(), folder->entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    if (!ahead) return;
+    for (std::size_t i = 0; i < folder->entries.size(); ++i) {
+        const DirectoryEntry& entry = folder->entries[i];
+        if (entry.kind != EntryKind::Directory) continue;
+        if (ChooseEntry(rules, entry.kind, entry.kind, true, false).action != EntryAction::WalkInto) continue;
+        auto inner = std::make_shared<Listing>();
+        inner->parent = folder;
+        inner->index = static_cast<std::uint32_t>(i);
+        inner->depth = folder->depth + 1;
+        inner->path = JoinPath(folder->path, entry.name);
+        folder->folders.emplace_back(i, std::move(inner));
+    }
+}
+
+// A lister more may start: there is work for it, and room.
+void WakeLister(Ahead& ahead) {
+    if (ahead.idle > 0 && !ahead.queue.empty() && ahead.entries_ahead < ahead.room) ahead.work.notify_one();
+}
+
+// The folder is listed: its folders are queued, unless the walk dropped it
+// meanwhile. Under the lock.
+void Publish(Ahead& ahead, Listing& folder, bool by_lister) {
+    folder.state = Listing::State::Listed;
+    if (folder.dropped) {
+        folder.entries = {};
+        folder.folders = {};
+    } else {
+        if (by_lister) {
+            folder.counted = true;
+            ahead.entries_ahead += folder.entries.size() + 1;
+        }
+        for (const auto& inner : folder.folders) ahead.queue.push(inner.second);
+        WakeLister(ahead);
+    }
+    if (ahead.walk_waits) ahead.listed.notify_one();
+}
+
+// The entries of a listing no longer wait ahead of the walk. Under the lock.
+void Uncount(Ahead& ahead, Listing& folder) {
+    if (!folder.counted) return;
+    folder.counted = false;
+    ahead.entries_ahead -= folder.entries.size() + 1;
+    WakeLister(ahead);
+}
+
+// The walk does not come to this folder, nor to any in it. Under the lock.
+void Drop(Ahead& ahead, Listing& folder) {
+    folder.dropped = true;
+    // Queued: never listed; being listed: its lister drops what it found.
+    if (folder.state != Listing::State::Listed) return;
+    Uncount(ahead, folder);
+    for (const auto& inner : folder.folders) Drop(ahead, *inner.second);
+    folder.entries = {};
+    folder.folders = {};
+}
+
+void RunLister(void* argument) {
+    Ahead& ahead = *static_cast<Ahead*>(argument);
+    std::unique_lock<std::mutex> hold(ahead.lock);
+    while (!ahead.ended) {
+        if (ahead.queue.empty() || ahead.entries_ahead >= ahead.room) {
+            ++ahead.idle;
+            ahead.work.wait(hold);
+            --ahead.idle;
+            continue;
+        }
+        const std::shared_ptr<Listing> folder = ahead.queue.top();
+        ahead.queue.pop();
+        if (folder->state != Listing::State::Queued || folder->dropped) continue;
+        folder->state = Listing::State::Listing;
+        // Another may take the next one meanwhile.
+        WakeLister(ahead);
+        hold.unlock();
+        ListInto(*ahead.rules, folder, true);
+        hold.lock();
+        Publish(ahead, *folder, true);
+    }
+}
+
+// Listers start as folders wait to be listed, up to those asked for; the
+// first that the system does not start ends the starting.
+void StartListers(Ahead& ahead) {
+    while (!ahead.no_more_listers && ahead.listers.size() < ahead.rules->listers) {
+        {
+            const std::lock_guard<std::mutex> hold(ahead.lock);
+            if (ahead.listers.size() >= ahead.queue.size()) return;
+        }
+        PlatformThread thread;
+        std::string reason;
+        if (!StartThread(RunLister, &ahead, thread, reason)) {
+            ahead.no_more_listers = true;
+            return;
+        }
+        ahead.listers.push_back(thread);
+    }
+}
+
+void EndListers(Ahead& ahead) {
+    {
+        const std::lock_guard<std::mutex> hold(ahead.lock);
+        ahead.ended = true;
+        ahead.work.notify_all();
+    }
+    for (PlatformThread& thread : ahead.listers) JoinThread(thread);
+    ahead.queue = {};
+}
+
+// The folder's listing, for the walk: made ahead, waited for, or made now.
+// False when the visitor ended the walk.
+bool TakeListing(Walk& walk, const std::shared_ptr<Listing>& folder) {
+    if (walk.ahead == nullptr) {
+        if (!Tell(walk, WalkEventKind::FolderStart, folder->path)) return false;
+        ListInto(*walk.rules, folder, false);
+        return true;
+    }
+    Ahead& ahead = *walk.ahead;
+    std::unique_lock<std::mutex> hold(ahead.lock);
+    if (folder->state != Listing::State::Listed) {
+        hold.unlock();
+        if (!Tell(walk, WalkEventKind::FolderStart, folder->path)) return false;
+        hold.lock();
+    }
+    if (folder->state == Listing::State::Queued) {
+        folder->state = Listing::State::Listing;
+        hold.unlock();
+        ListInto(*walk.rules, folder, true);
+        hold.lock();
+        Publish(ahead, *folder, false);
+    }
+    while (folder->state != Listing::State::Listed) {
+        ahead.walk_waits = true;
+        ahead.listed.wait(hold);
+        ahead.walk_waits = false;
+    }
+    Uncount(ahead, *folder);
+    hold.unlock();
+    StartListers(ahead);
+    return true;
+}
+
+bool WalkFolder(Walk& walk, const std::shared_ptr<Listing>& folder);
+
+// Where an entry stands: the folder that holds it (none for a path named)
+// and its place there, and the listing made ahead for it, if any.
+struct Place {
+    const std::shared_ptr<Listing>* holder = nullptr;
+    std::uint32_t index = 0;
+    std::shared_ptr<Listing> listing;
+};
+
+// The walk does not go into the folder listed ahead after all.
+void DropAhead(Walk& walk, Place& place) {
+    if (walk.ahead == nullptr || !place.listing) return;
+    const std::lock_guard<std::mutex> hold(walk.ahead->lock);
+    Drop(*walk.ahead, *place.listing);
+}
+
+bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, Place& place) {
     const bool follow = walk.rules->follow_links || named;
     PathInfo info;
     info.kind = kind;
-    if (kind == EntryKind::Link && (follow || walk.rules->take_file_links)) {
-        std::string reason;
-        if (!InspectPath(path, true, info, reason)) {
-            // A dangling link, or a loop of links: nothing is there, as the
-            // report's own search finds.
-            if (!follow) return Tell(walk, WalkEventKind::Skipped, path, {}, "skipped, a dangling link");
-            return Tell(walk, WalkEventKind::NotFound, path, reason);
-        }
-        if (!follow && info.kind != EntryKind::File)
-            return Tell(walk, WalkEventKind::Skipped, path, {}, SkipNote(kind));
-    }
-    switch (info.kind) {
-        case EntryKind::File: {
+    std::string reason;
+    bool reached = true;
+    if (kind == EntryKind::Link && (follow || walk.rules->take_file_links))
+        reached = InspectPath(path, true, info, reason);
+    const EntryChoice choice = ChooseEntry(*walk.rules, kind, info.kind, reached, named);
+    if (choice.action != EntryAction::WalkInto) DropAhead(walk, place);
+    switch (choice.action) {
+        case EntryAction::Examine: {
             WalkEvent event;
             event.kind = WalkEventKind::File;
             event.path = &path;
@@ -80,41 +337,81 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named) 
             event.named = named;
             return walk.visitor(walk.context, event);
         }
-        case EntryKind::Directory: {
-            if (walk.rules->follow_links) {
-                // Only a followed link can lead back into a folder being
-                // walked; such a folder is walked once.
-                std::string reason;
-                if (kind != EntryKind::Link && !InspectPath(path, false, info, reason))
-                    return Tell(walk, WalkEventKind::FolderUnreadable, path, reason);
-                for (const FolderIdentity& folder : walk.ancestors) {
-                    if (folder.device == info.device && folder.inode == info.inode)
-                        return Tell(walk, WalkEventKind::Skipped, path, {}, "skipped, a symbolic link loop");
-                }
-            }
-            walk.ancestors.push_back(FolderIdentity{info.device, info.inode});
-            const bool going = WalkFolder(walk, path);
-            walk.ancestors.pop_back();
-            return going;
-        }
-        case EntryKind::Link:
-        case EntryKind::Fifo:
-        case EntryKind::Device:
-        case EntryKind::Socket:
-        case EntryKind::Other: return Tell(walk, WalkEventKind::Skipped, path, {}, SkipNote(info.kind));
+        case EntryAction::NotFound: return Tell(walk, WalkEventKind::NotFound, path, reason);
+        case EntryAction::Skip: return Tell(walk, WalkEventKind::Skipped, path, {}, choice.note);
+        case EntryAction::WalkInto: break;
     }
+    if (walk.rules->follow_links) {
+        // Only a followed link can lead back into a folder being walked;
+        // such a folder is walked once.
+        if (kind != EntryKind::Link && !InspectPath(path, false, info, reason)) {
+            DropAhead(walk, place);
+            return Tell(walk, WalkEventKind::FolderUnreadable, path, reason);
+        }
+        for (const FolderIdentity& folder : walk.ancestors) {
+            if (folder.device == info.device && folder.inode == info.inode) {
+                DropAhead(walk, place);
+                return Tell(walk, WalkEventKind::Skipped, path, {}, "skipped, a symbolic link loop");
+            }
+        }
+    }
+    std::shared_ptr<Listing> folder = std::move(place.listing);
+    if (!folder) {
+        // A path named, a link followed, or a folder the listers were not
+        // given: the walk lists it itself when it comes to it.
+        folder = std::make_shared<Listing>();
+        if (place.holder != nullptr) {
+            folder->parent = *place.holder;
+            folder->depth = (*place.holder)->depth + 1;
+        }
+        folder->index = place.index;
+        folder->path = path;
+    }
+    walk.ancestors.push_back(FolderIdentity{info.device, info.inode});
+    const bool going = WalkFolder(walk, folder);
+    walk.ancestors.pop_back();
+    return going;
+}
+
+bool WalkFolder(Walk& walk, const std::shared_ptr<Listing>& folder) {
+    if (!TakeListing(walk, folder)) return false;
+    if (!folder->readable) return Tell(walk, WalkEventKind::FolderUnreadable, folder->path, folder->reason);
+    // Read without the lock: once listed, only the walk changes a listing.
+    const std::vector<DirectoryEntry>& entries = folder->entries;
+    std::size_t next_folder = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Place place;
+        place.holder = &folder;
+        place.index = static_cast<std::uint32_t>(i);
+        if (next_folder < folder->folders.size() && folder->folders[next_folder].first == i)
+            place.listing = std::move(folder->folders[next_folder++].second);
+        if (!WalkEntry(walk, JoinPath(folder->path, entries[i].name), entries[i].kind, false, place))
+            return false;
+    }
+    // Its names are no longer needed; the listing itself may be, to order
+    // those still queued.
+    folder->entries = {};
+    folder->folders = {};
     return true;
 }
 
-bool WalkFolder(Walk& walk, const std::string& path) {
-    if (!Tell(walk, WalkEventKind::FolderStart, path)) return false;
-    std::vector<DirectoryEntry> entries;
-    std::string reason;
-    if (!ListFolder(path, entries, reason)) return Tell(walk, WalkEventKind::FolderUnreadable, path, reason);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-    for (const DirectoryEntry& entry : entries) {
-        if (!WalkEntry(walk, JoinPath(path, entry.name), entry.kind, false)) return false;
+bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::string& path = sorted[i];
+        PathInfo info;
+        std::string reason;
+        if (InspectPath(path, true, info, reason)) {
+            Place place;
+            place.index = static_cast<std::uint32_t>(i);
+            if (!WalkEntry(walk, path, info.kind, true, place)) return false;
+            continue;
+        }
+        WalkEvent event;
+        event.kind = WalkEventKind::NotFound;
+        event.path = &path;
+        event.named = true;
+        event.reason = reason;
+        if (!walk.visitor(walk.context, event)) return false;
     }
     return true;
 }
@@ -123,24 +420,19 @@ bool WalkFolder(Walk& walk, const std::string& path) {
 
 bool WalkPaths(const std::vector<std::string>& paths, const WalkRules& rules, WalkVisitor visitor,
                void* context) {
-    Walk walk{&rules, visitor, context, {}};
     std::vector<std::string> sorted = paths;
     std::sort(sorted.begin(), sorted.end());
-    for (const std::string& path : sorted) {
-        PathInfo info;
-        std::string reason;
-        if (InspectPath(path, true, info, reason)) {
-            if (!WalkEntry(walk, path, info.kind, true)) return false;
-            continue;
-        }
-        WalkEvent event;
-        event.kind = WalkEventKind::NotFound;
-        event.path = &path;
-        event.named = true;
-        event.reason = reason;
-        if (!visitor(context, event)) return false;
+    if (rules.listers == 0) {
+        Walk walk{&rules, visitor, context, {}, nullptr};
+        return WalkNamed(walk, sorted);
     }
-    return true;
+    Ahead ahead;
+    ahead.rules = &rules;
+    ahead.room = kEntriesAheadPerLister * rules.listers;
+    Walk walk{&rules, visitor, context, {}, &ahead};
+    const bool whole = WalkNamed(walk, sorted);
+    EndListers(ahead);
+    return whole;
 }
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 // input read whole, and the walk of the paths named on a command line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ enum class WalkEventKind {
     FileUnreadable,  // a file whose kind cannot be told
     FolderUnreadable,
     Skipped,      // not a regular file, nor a folder to walk into: `note` says what
-    FolderStart,  // a folder is about to be listed, which may take a while
+    FolderStart,  // the walk is about to list a folder, or to wait for its listing, which may take a while
 };
 
 struct WalkEvent {
@@ -40,9 +41,17 @@ struct WalkRules {
     // Without that: a link to a file is taken as the file, other links are
     // skipped. For the maker, whose samples often are links.
     bool take_file_links = false;
+    // Threads that list folders ahead of the walk, in the walk's order, at
+    // most about kEntriesAheadPerLister entries each ahead of it. 0 (or
+    // none that the system starts): each folder is listed when the walk
+    // comes to it. The events are the same either way, but for FolderStart.
+    std::size_t listers = 0;
 };
 
-// Called for each event in walk order; false ends the walk.
+constexpr std::size_t kEntriesAheadPerLister = 4096;
+
+// Called for each event in walk order, on the thread that called WalkPaths;
+// false ends the walk.
 using WalkVisitor = bool (*)(void* context, const WalkEvent& event);
 
 // Walks each path in sorted order and each folder's entries in sorted

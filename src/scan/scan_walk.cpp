@@ -39,8 +39,8 @@ bool Visit(void* context, const WalkEvent& event) {
             return QueueFailure(shared, path, kStatusFolderUnreadable, event.reason);
         case WalkEventKind::Skipped: Note(shared, path, event.note); return true;
         case WalkEventKind::FolderStart:
-            // What was found so far goes on before a folder, which may be
-            // slow to list, is read.
+            // What was found so far goes on before the walk waits for a
+            // folder, which may be slow to list.
             return FlushPending(shared);
     }
     return true;
@@ -51,12 +51,11 @@ bool Visit(void* context, const WalkEvent& event) {
 void Walk(Shared& shared) {
     WalkRules rules;
     rules.follow_links = shared.options->follow;
+    rules.listers = shared.jobs_wanted;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
-    const std::lock_guard<std::mutex> hold(shared.lock);
-    shared.walk_ended = true;
-    shared.work_ready.notify_all();
-    shared.record_ready.notify_all();
+    shared.walk_ended.store(true);
+    WakeEnded(shared);
 }
 
 }  // namespace vexa
