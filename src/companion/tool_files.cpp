@@ -159,6 +159,8 @@ EntryChoice ChooseEntry(const WalkRules& rules, EntryKind kind, EntryKind target
 // walk into get listings of their own, to be queued.
 void ListInto(const WalkRules& rules, const std::shared_ptr<Listing>& folder, bool ahead) {
     folder->readable = ListFolder(folder->path, folder->entries, folder->reason);
+    // A listing cut short by an error is no listing.
+    if (!folder->readable) folder->entries = {};
     std::sort(folder->entries.begin(), folder->entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     if (!ahead) return;
@@ -212,7 +214,10 @@ void Drop(Ahead& ahead, Listing& folder) {
     // Queued: never listed; being listed: its lister drops what it found.
     if (folder.state != Listing::State::Listed) return;
     Uncount(ahead, folder);
-    for (const auto& inner : folder.folders) Drop(ahead, *inner.second);
+    // The walk took those it came to already.
+    for (const auto& inner : folder.folders) {
+        if (inner.second) Drop(ahead, *inner.second);
+    }
     folder.entries = {};
     folder.folders = {};
 }
@@ -373,8 +378,18 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
     return going;
 }
 
+// The visitor ended the walk in the folder: what was listed ahead in it is
+// let go, and with it the links between listings and those in them.
+bool Abandon(Walk& walk, Listing& folder) {
+    if (walk.ahead != nullptr) {
+        const std::lock_guard<std::mutex> hold(walk.ahead->lock);
+        Drop(*walk.ahead, folder);
+    }
+    return false;
+}
+
 bool WalkFolder(Walk& walk, const std::shared_ptr<Listing>& folder) {
-    if (!TakeListing(walk, folder)) return false;
+    if (!TakeListing(walk, folder)) return Abandon(walk, *folder);
     if (!folder->readable) return Tell(walk, WalkEventKind::FolderUnreadable, folder->path, folder->reason);
     // Read without the lock: once listed, only the walk changes a listing.
     const std::vector<DirectoryEntry>& entries = folder->entries;
@@ -386,7 +401,7 @@ bool WalkFolder(Walk& walk, const std::shared_ptr<Listing>& folder) {
         if (next_folder < folder->folders.size() && folder->folders[next_folder].first == i)
             place.listing = std::move(folder->folders[next_folder++].second);
         if (!WalkEntry(walk, JoinPath(folder->path, entries[i].name), entries[i].kind, false, place))
-            return false;
+            return Abandon(walk, *folder);
     }
     // Its names are no longer needed; the listing itself may be, to order
     // those still queued.

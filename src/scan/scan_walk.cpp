@@ -51,7 +51,9 @@ bool Visit(void* context, const WalkEvent& event) {
 void Walk(Shared& shared) {
     WalkRules rules;
     rules.follow_links = shared.options->follow;
-    rules.listers = shared.jobs_wanted;
+    // A lister for four workers keeps the walk ahead of them on a tree of
+    // small folders; more only compete with the workers for the cores.
+    rules.listers = shared.jobs_wanted / 4 + 1;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     shared.walk_ended.store(true);
