@@ -410,23 +410,57 @@ bool WalkFolder(Walk& walk, const std::shared_ptr<Listing>& folder) {
     return true;
 }
 
+// A path named, looked at before the walk comes to it.
+struct Named {
+    bool found = false;
+    PathInfo info;
+    std::string reason;
+    Place place;
+};
+
 bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
+    std::vector<Named> named(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        named[i].found = InspectPath(sorted[i], true, named[i].info, named[i].reason);
+        named[i].place.index = static_cast<std::uint32_t>(i);
+    }
+    if (walk.ahead != nullptr) {
+        // The folders named are listed ahead of the walk too.
+        {
+            const std::lock_guard<std::mutex> hold(walk.ahead->lock);
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                const EntryKind kind = named[i].info.kind;
+                if (!named[i].found || kind != EntryKind::Directory ||
+                    ChooseEntry(*walk.rules, kind, kind, true, true).action != EntryAction::WalkInto)
+                    continue;
+                auto folder = std::make_shared<Listing>();
+                folder->index = named[i].place.index;
+                folder->path = sorted[i];
+                walk.ahead->queue.push(folder);
+                named[i].place.listing = std::move(folder);
+            }
+        }
+        StartListers(*walk.ahead);
+    }
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::string& path = sorted[i];
-        PathInfo info;
-        std::string reason;
-        if (InspectPath(path, true, info, reason)) {
-            Place place;
-            place.index = static_cast<std::uint32_t>(i);
-            if (!WalkEntry(walk, path, info.kind, true, place)) return false;
-            continue;
+        bool going = true;
+        if (named[i].found) {
+            going = WalkEntry(walk, path, named[i].info.kind, true, named[i].place);
+        } else {
+            WalkEvent event;
+            event.kind = WalkEventKind::NotFound;
+            event.path = &path;
+            event.named = true;
+            event.reason = named[i].reason;
+            going = walk.visitor(walk.context, event);
         }
-        WalkEvent event;
-        event.kind = WalkEventKind::NotFound;
-        event.path = &path;
-        event.named = true;
-        event.reason = reason;
-        if (!walk.visitor(walk.context, event)) return false;
+        if (going) continue;
+        // The folders named after it are let go as the one it ended in.
+        for (std::size_t later = i + 1; later < sorted.size(); ++later) {
+            if (named[later].place.listing) Abandon(walk, *named[later].place.listing);
+        }
+        return false;
     }
     return true;
 }

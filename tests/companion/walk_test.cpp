@@ -191,17 +191,22 @@ TEST(WalkTest, EventsOfATreeInOrder) {
 TEST(WalkTest, AVisitorThatEndsTheWalkEndsItAnywhere) {
     TempDir dir;
     WideTree(dir);
-    const Walked whole = WalkOf(dir, {"t"}, {}, 0);
-    for (const std::size_t stop : {1u, 2u, 33u, 4500u, 6001u, 8400u}) {
-        for (const std::size_t listers : {0u, 3u, 16u}) {
-            SCOPED_TRACE(std::to_string(stop) + " events, " + std::to_string(listers) + " listers");
-            Recorder recorder;
-            recorder.stop_after = stop;
-            const Walked cut = WalkOf(dir, {"t"}, {}, listers, recorder);
-            EXPECT_FALSE(cut.whole);
-            EXPECT_EQ(cut.events,
-                      std::vector<std::string>(whole.events.begin(),
-                                               whole.events.begin() + static_cast<std::ptrdiff_t>(stop)));
+    // One folder named, and several, whose later ones are listed ahead.
+    for (const std::vector<std::string>& named :
+         {std::vector<std::string>{"t"}, std::vector<std::string>{"t/x", "t/w/d1", "t/w", "t/z", "t/x/y"}}) {
+        const Walked whole = WalkOf(dir, named, {}, 0);
+        for (const std::size_t stop : {1u, 2u, 33u, 4500u, 6001u, 8400u}) {
+            for (const std::size_t listers : {0u, 3u, 16u}) {
+                SCOPED_TRACE(named[0] + ": " + std::to_string(stop) + " events, " + std::to_string(listers) +
+                             " listers");
+                Recorder recorder;
+                recorder.stop_after = stop;
+                const Walked cut = WalkOf(dir, named, {}, listers, recorder);
+                EXPECT_FALSE(cut.whole);
+                EXPECT_EQ(cut.events,
+                          std::vector<std::string>(whole.events.begin(),
+                                                   whole.events.begin() + static_cast<std::ptrdiff_t>(stop)));
+            }
         }
     }
 }
