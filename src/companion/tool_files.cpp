@@ -129,11 +129,13 @@ struct EntryChoice {
     const char* note = "";  // for Skip
 };
 
-// What the walk does with an entry of kind `kind` (as listed, or as a path
-// named is) that leads to an entry of kind `target` (itself, or where its
-// link leads), or to nothing when `reached` is false: the one place where
-// this is chosen, for the walk and for the listers ahead of it alike.
-EntryChoice ChooseEntry(const WalkRules& rules, EntryKind kind, EntryKind target, bool reached, bool named) {
+// What the walk does with the entry at `path`, of kind `kind` (as listed,
+// or as a path named is), that leads to an entry of kind `target` (itself,
+// or where its link leads), or to nothing when `reached` is false: the one
+// place where this is chosen, for the walk and for the listers ahead of it
+// alike, so that a folder the walk will not go into is not listed ahead.
+EntryChoice ChooseEntry(const WalkRules& rules, const std::string& /*path*/, EntryKind kind, EntryKind target,
+                        bool reached, bool named) {
     const bool follow = rules.follow_links || named;
     if (kind == EntryKind::Link && !follow) {
         // A link to a file is taken as the file where that is asked.
@@ -167,12 +169,14 @@ void ListInto(const WalkRules& rules, const std::shared_ptr<Listing>& folder, bo
     for (std::size_t i = 0; i < folder->entries.size(); ++i) {
         const DirectoryEntry& entry = folder->entries[i];
         if (entry.kind != EntryKind::Directory) continue;
-        if (ChooseEntry(rules, entry.kind, entry.kind, true, false).action != EntryAction::WalkInto) continue;
+        std::string path = JoinPath(folder->path, entry.name);
+        if (ChooseEntry(rules, path, entry.kind, entry.kind, true, false).action != EntryAction::WalkInto)
+            continue;
         auto inner = std::make_shared<Listing>();
         inner->parent = folder;
         inner->index = static_cast<std::uint32_t>(i);
         inner->depth = folder->depth + 1;
-        inner->path = JoinPath(folder->path, entry.name);
+        inner->path = std::move(path);
         folder->folders.emplace_back(i, std::move(inner));
     }
 }
@@ -331,7 +335,7 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
     bool reached = true;
     if (kind == EntryKind::Link && (follow || walk.rules->take_file_links))
         reached = InspectPath(path, true, info, reason);
-    const EntryChoice choice = ChooseEntry(*walk.rules, kind, info.kind, reached, named);
+    const EntryChoice choice = ChooseEntry(*walk.rules, path, kind, info.kind, reached, named);
     if (choice.action != EntryAction::WalkInto) DropAhead(walk, place);
     switch (choice.action) {
         case EntryAction::Examine: {
@@ -431,7 +435,8 @@ bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
             for (std::size_t i = 0; i < sorted.size(); ++i) {
                 const EntryKind kind = named[i].info.kind;
                 if (!named[i].found || kind != EntryKind::Directory ||
-                    ChooseEntry(*walk.rules, kind, kind, true, true).action != EntryAction::WalkInto)
+                    ChooseEntry(*walk.rules, sorted[i], kind, kind, true, true).action !=
+                        EntryAction::WalkInto)
                     continue;
                 auto folder = std::make_shared<Listing>();
                 folder->index = named[i].place.index;

@@ -76,7 +76,8 @@ void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
         RecordOf(shared, job, record, slot.records);
         if (job.failed || !record.opened) unreadable = true;
     }
-    slot.jobs.clear();
+    // The jobs stay: the walk's thread frees what it allocated, when it
+    // fills the slot again, so that no thread frees into another's heap.
     if (unreadable) shared.unreadable.store(true);
     slot.state.store(kSlotDone);
     Wake(shared, shared.writer_wait);
@@ -165,7 +166,8 @@ bool FlushPending(Shared& shared) {
               [&] { return shared.stopped.load() || slot.state.load() == kSlotFree; });
     }
     if (shared.stopped.load()) return false;
-    // The slot's emptied jobs come back as the next batch's room.
+    // The slot's jobs of its last batch come back, to be freed here, and
+    // their room serves the next batch.
     slot.jobs.swap(shared.pending);
     shared.pending.clear();
     slot.files = slot.jobs.size();
