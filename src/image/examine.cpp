@@ -52,8 +52,12 @@ bool ExamineImage(const std::string& name, NameRule rule, Examination& found) {
     InputFile image;
     if (!OpenByRule(image, name, rule, found)) return false;
     found.opened = true;
-    found.length = FileLength(image.file);
-    const ImageCheck check = CheckImage(image, found.dos, found.pe);
+    // Its length when opened: what the open saw, where it looked.
+    found.length = image.file.length_at_open >= 0 ? image.file.length_at_open : FileLength(image.file);
+    // The check takes the same length, as ImageLength gives it: one look
+    // at the file's size, not two.
+    const ImageCheck check =
+        CheckImageOfLength(image, found.length < 0 ? 0 : found.length, found.dos, found.pe);
     if (check != ImageCheck::ImageValid) {
         found.failure = FailureOfCheck(check);
         return false;

@@ -126,6 +126,7 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     }
     file.handle = fd;
     file.open = true;
+    file.length_at_open = static_cast<std::int64_t>(status.st_size);
     return true;
 }
 
