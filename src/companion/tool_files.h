@@ -2,6 +2,7 @@
 // input read whole, and the walk of the paths named on a command line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ enum class WalkEventKind {
     FileUnreadable,  // a file whose kind cannot be told
     FolderUnreadable,
     Skipped,      // not a regular file, nor a folder to walk into: `note` says what
-    FolderStart,  // a folder is about to be listed, which may take a while
+    FolderStart,  // the walk is about to list a folder, or to wait for its listing, which may take a while
     Excluded,     // a file or folder that the patterns leave out (a folder is not walked)
     Repeated,     // a folder walked already, reached again (named twice, or through a link)
 };
@@ -49,13 +50,21 @@ struct WalkRules {
     std::vector<std::string> exclude;
     // A folder is walked once, however often it is reached.
     bool walk_folders_once = false;
+    // Threads that list folders ahead of the walk, in the walk's order, at
+    // most about kEntriesAheadPerLister entries each ahead of it. 0 (or
+    // none that the system starts): each folder is listed when the walk
+    // comes to it. The events are the same either way, but for FolderStart.
+    std::size_t listers = 0;
 };
+
+constexpr std::size_t kEntriesAheadPerLister = 4096;
 
 // A path as written, without doubled separators and without the ones at
 // its end ("dir//a/" is "dir/a"); a root stays a root.
 std::string NormalPath(const std::string& path);
 
-// Called for each event in walk order; false ends the walk.
+// Called for each event in walk order, on the thread that called WalkPaths;
+// false ends the walk.
 using WalkVisitor = bool (*)(void* context, const WalkEvent& event);
 
 // Walks each path in sorted order and each folder's entries in sorted

@@ -52,10 +52,16 @@ bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bo
     InputFile image;
     if (!OpenByRule(image, name, rule, found)) return false;
     found.opened = true;
-    // The identity holds the length too: one call of the system, not two.
     if (identify) found.identified = IdentifyOpenFile(image.file, found.identity);
-    found.length = found.identified ? found.identity.size : FileLength(image.file);
-    const ImageCheck check = CheckImage(image, found.dos, found.pe);
+    // Its length when opened: what the identity or the open saw, where they
+    // looked.
+    found.length = found.identified                 ? found.identity.size
+                   : image.file.length_at_open >= 0 ? image.file.length_at_open
+                                                    : FileLength(image.file);
+    // The check takes the same length, as ImageLength gives it: one look
+    // at the file's size, not two.
+    const ImageCheck check =
+        CheckImageOfLength(image, found.length < 0 ? 0 : found.length, found.dos, found.pe);
     if (check != ImageCheck::ImageValid) {
         found.failure = FailureOfCheck(check);
         return false;

@@ -65,7 +65,10 @@ std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index) {
 }
 
 ImageCheck CheckImage(InputFile& image, DosHeader& dos, PeHeader& pe) {
-    const std::int64_t length = ImageLength(image);
+    return CheckImageOfLength(image, ImageLength(image), dos, pe);
+}
+
+ImageCheck CheckImageOfLength(InputFile& image, std::int64_t length, DosHeader& dos, PeHeader& pe) {
     if (length < static_cast<std::int64_t>(kDosHeaderSize)) return ImageCheck::ImageTooShort;
     ReadImageBytesAt(image, 1, dos.bytes.data(), dos.bytes.size());
     if (e_magic(dos) != kDosMagic) return ImageCheck::ImageNotExe;

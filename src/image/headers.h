@@ -26,6 +26,9 @@ enum class ImageCheck { ImageValid, ImageTooShort, ImageNotExe, ImageNotPe };
 
 // Tests the freshly opened file and fills both records.
 [[nodiscard]] ImageCheck CheckImage(InputFile& image, DosHeader& dos, PeHeader& pe);
+// The same, for a file whose length (ImageLength) was just taken.
+[[nodiscard]] ImageCheck CheckImageOfLength(InputFile& image, std::int64_t length, DosHeader& dos,
+                                            PeHeader& pe);
 
 // DOS header fields.
 std::uint16_t e_magic(const DosHeader& dos);

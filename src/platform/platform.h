@@ -14,6 +14,9 @@ namespace vexa {
 struct PlatformFile {
     std::intptr_t handle = -1;
     bool open = false;
+    // The length the open itself saw, where it looked (a file opened for
+    // reading on POSIX systems); -1 otherwise.
+    std::int64_t length_at_open = -1;
 };
 
 // Whether other processes may go on reading and writing a file we hold open.

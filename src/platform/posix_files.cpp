@@ -91,6 +91,7 @@ bool OpenFileForReading(const std::string& name, FileSharing /*sharing*/, Platfo
     }
     file.handle = fd;
     file.open = true;
+    file.length_at_open = static_cast<std::int64_t>(info.st_size);
     return true;
 }
 
@@ -122,6 +123,7 @@ void CloseFile(PlatformFile& file) {
     close(static_cast<int>(file.handle));
     file.open = false;
     file.handle = -1;
+    file.length_at_open = -1;
 }
 
 }  // namespace vexa

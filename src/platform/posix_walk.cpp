@@ -72,17 +72,14 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
 
 bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, std::string& reason) {
     entries.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    DIR* dir = fdopendir(fd);
+    // opendir opens the folder as open(O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)
+    // would, without the two fcntl calls fdopendir makes on a descriptor.
+    DIR* dir = opendir(path.c_str());
     if (dir == nullptr) {
         reason = ReasonOf(errno);
-        close(fd);
         return false;
     }
+    const int fd = dirfd(dir);
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
@@ -126,6 +123,7 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     }
     file.handle = fd;
     file.open = true;
+    file.length_at_open = static_cast<std::int64_t>(status.st_size);
     return true;
 }
 

@@ -89,6 +89,7 @@ void CloseFile(PlatformFile& file) {
     CloseHandle(HandleOf(file));
     file.open = false;
     file.handle = -1;
+    file.length_at_open = -1;
 }
 
 }  // namespace vexa

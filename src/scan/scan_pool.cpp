@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "companion/exit_status.h"
@@ -13,19 +14,49 @@
 namespace vexa {
 namespace {
 
+// Wakes one sleeper of `waiting`, or all, if any sleeps: after the change it
+// waits for was made.
+void Wake(Shared& shared, Waiting& waiting, bool all = false) {
+    if (waiting.sleepers.load() == 0) return;
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    if (all) {
+        waiting.ready.notify_all();
+    } else {
+        waiting.ready.notify_one();
+    }
+}
+
+void WakeEveryone(Shared& shared) {
+    Wake(shared, shared.workers_wait, true);
+    Wake(shared, shared.writer_wait, true);
+    Wake(shared, shared.walk_wait, true);
+}
+
+// Sleeps until `done` holds, or for `most` at the longest.
+template <typename Done>
+void Sleep(Shared& shared, Waiting& waiting, Done done,
+           std::chrono::milliseconds most = std::chrono::milliseconds::max()) {
+    std::unique_lock<std::mutex> hold(shared.lock);
+    waiting.sleepers.fetch_add(1);
+    if (most == std::chrono::milliseconds::max()) {
+        waiting.ready.wait(hold, done);
+    } else {
+        waiting.ready.wait_for(hold, most, done);
+    }
+    waiting.sleepers.fetch_sub(1);
+}
+
 // Notes of one kind shown before the rest of that kind are only counted.
 constexpr std::uint64_t kNotesShownOfAKind = 5;
 
 // The record of one job, in the run's format, with what the writer needs.
-void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished& finished,
-              bool& unreadable) {
+void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished& finished) {
     if (job.failed) {
         FailureRecord(job.path, job.status, job.reason, record);
     } else {
         ScanImage(job.path, job.follow, *shared.signatures, record, shared.extras);
-        if (!record.opened) unreadable = true;
     }
-    finished = Finished{};
+    finished.text.clear();
     finished.verdict = VerdictOf(record);
     finished.track = record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
@@ -35,36 +66,53 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
         AppendRecord(finished.text, record, shared.options->format, shared.fields);
 }
 
+// Takes the next batch handed on, if there is one.
+bool Claim(Shared& shared, std::uint64_t& batch) {
+    std::uint64_t next = shared.claimed.load();
+    while (next < shared.handed.load()) {
+        if (shared.claimed.compare_exchange_weak(next, next + 1)) {
+            batch = next;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Examines the batch's files into its slot, which is then Done.
+void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
+    Slot& slot = shared.ring[batch % shared.ring_size];
+    // The slot's records keep their room from batch to batch.
+    slot.records.resize(slot.jobs.size());
+    std::size_t done = 0;
+    bool unreadable = false;
+    for (const Job& job : slot.jobs) {
+        if (shared.stopped.load(std::memory_order_relaxed)) break;
+        RecordOf(shared, job, record, slot.records[done++]);
+        if (job.failed || !record.opened) unreadable = true;
+    }
+    slot.records.resize(done);
+    // The jobs stay: the walk's thread frees what it allocated, when it
+    // fills the slot again, so that no thread frees into another's heap.
+    if (unreadable) shared.unreadable.store(true);
+    slot.state.store(kSlotDone);
+    Wake(shared, shared.writer_wait);
+}
+
 void Work(Shared& shared) {
     ScanRecord record;
-    std::vector<Job> batch;
-    std::vector<std::pair<std::uint64_t, Finished>> done;
-    bool unreadable = false;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(shared.lock);
-            for (auto& finished : done) shared.done.emplace(finished.first, std::move(finished.second));
-            if (!done.empty()) shared.record_ready.notify_one();
-            done.clear();
-            if (unreadable) shared.unreadable = true;
-            shared.work_ready.wait(
-                hold, [&] { return shared.stopped || !shared.jobs.empty() || shared.walk_ended; });
-            if (shared.stopped || shared.jobs.empty()) return;
-            // A fair share of what is queued, so that no worker idles while
-            // another holds a batch.
-            std::size_t take = shared.jobs.size() / std::max<std::size_t>(1, shared.workers.size());
-            take = take < 1 ? 1 : take > kBatch ? kBatch : take;
-            batch.clear();
-            for (std::size_t k = 0; k < take; ++k) {
-                batch.push_back(std::move(shared.jobs.front()));
-                shared.jobs.pop_front();
-            }
+        std::uint64_t batch = 0;
+        if (shared.stopped.load()) return;
+        if (Claim(shared, batch)) {
+            Examine(shared, batch, record);
+            continue;
         }
-        for (const Job& job : batch) {
-            Finished finished;
-            RecordOf(shared, job, record, finished, unreadable);
-            done.emplace_back(job.number, std::move(finished));
-        }
+        // The walk hands on no batch after it ended.
+        if (shared.walk_ended.load() && shared.claimed.load() >= shared.handed.load()) return;
+        Sleep(shared, shared.workers_wait, [&] {
+            return shared.stopped.load() || shared.walk_ended.load() ||
+                   shared.claimed.load() < shared.handed.load();
+        });
     }
 }
 
@@ -74,7 +122,7 @@ void RunWorker(void* shared) { Work(*static_cast<Shared*>(shared)); }
 // found. A worker that cannot be started ends the starting, with a note.
 void StartWorkers(Shared& shared) {
     while (!shared.no_more_workers && shared.workers.size() < shared.jobs_wanted &&
-           shared.workers.size() < shared.found) {
+           shared.workers.size() < shared.found.load()) {
         PlatformThread thread;
         std::string reason;
         if (!StartThread(RunWorker, &shared, thread, reason)) {
@@ -90,43 +138,32 @@ void StartWorkers(Shared& shared) {
 }
 
 // Hands a record to the output unless --only or an earlier record of the
-// same file leaves it out, and counts it. False once the output stopped.
-bool TakeRecord(Shared& shared, Finished& finished) {
+// same file leaves it out, and counts it.
+void TakeRecord(Shared& shared, Finished& finished) {
     if (finished.track && !shared.seen.emplace(finished.device, finished.inode).second) {
         ++shared.tally.again;
-        return true;
+        return;
     }
     for (unsigned k = 0; k < 4; ++k) {
         if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
     }
-    if ((finished.verdict & shared.options->only) == 0) return true;
+    if ((finished.verdict & shared.options->only) == 0) return;
     ++shared.tally.written;
     shared.out->pending += finished.text;
-    return true;
+    // A huge record gives its room back.
+    if (finished.text.capacity() > kToolBlockSize) finished.text = std::string();
 }
 
-// Without workers: the walk's own thread examines the jobs.
-void ExamineQueued(Shared& shared, std::unique_lock<std::mutex>& hold) {
-    ScanRecord record;
-    while (!shared.jobs.empty() && !shared.stopped) {
-        Job job = std::move(shared.jobs.front());
-        shared.jobs.pop_front();
-        hold.unlock();
-        Finished finished;
-        bool unreadable = false;
-        RecordOf(shared, job, record, finished, unreadable);
-        if (unreadable) shared.unreadable = true;
-        hold.lock();
-        if (shared.alone) {
-            // Alone, the records leave at once, in the walk's order.
-            TakeRecord(shared, finished);
-            if (shared.out->pending.size() >= kToolBlockSize && !FlushOut(*shared.out)) shared.stopped = true;
-            ++shared.written;
-        } else {
-            shared.done.emplace(job.number, std::move(finished));
-            shared.record_ready.notify_one();
-        }
-    }
+// Puts the slot's records out and frees it. False once the output stopped.
+bool WriteSlot(Shared& shared, Slot& slot) {
+    ToolOutput& out = *shared.out;
+    for (Finished& finished : slot.records) TakeRecord(shared, finished);
+    shared.files_written += slot.files;
+    slot.state.store(kSlotFree);
+    Wake(shared, shared.walk_wait);
+    ++shared.written;
+    if (out.pending.size() >= kToolBlockSize && !FlushOut(out)) shared.stopped.store(true);
+    return !shared.stopped.load();
 }
 
 }  // namespace
@@ -155,26 +192,39 @@ void CountSkip(Shared& shared, const char* what) {
 }
 
 bool FlushPending(Shared& shared) {
-    if (shared.pending.empty()) return !shared.stopped;
-    std::unique_lock<std::mutex> hold(shared.lock);
-    const std::uint64_t count = shared.pending.size();
-    if (!shared.alone) {
-        shared.room.wait(
-            hold, [&] { return shared.stopped || shared.found - shared.written + count <= shared.window; });
+    if (shared.pending.empty()) return !shared.stopped.load();
+    // Only the walk hands batches on.
+    const std::uint64_t batch = shared.handed.load(std::memory_order_relaxed);
+    Slot& slot = shared.ring[batch % shared.ring_size];
+    if (slot.state.load() != kSlotFree) {
+        Sleep(shared, shared.walk_wait,
+              [&] { return shared.stopped.load() || slot.state.load() == kSlotFree; });
     }
-    if (shared.stopped) return false;
-    for (Job& job : shared.pending) {
-        job.number = shared.found++;
-        shared.jobs.push_back(std::move(job));
-    }
+    if (shared.stopped.load()) return false;
+    // The slot's jobs of its last batch come back, to be freed here, and
+    // their room serves the next batch.
+    slot.jobs.swap(shared.pending);
     shared.pending.clear();
+    slot.files = slot.jobs.size();
+    slot.state.store(kSlotFilled);
+    shared.found.fetch_add(slot.files);
+    shared.handed.store(batch + 1);
     if (!shared.alone) StartWorkers(shared);
-    if (shared.workers.empty()) {
-        ExamineQueued(shared, hold);
-    } else {
-        shared.work_ready.notify_all();
+    if (!shared.workers.empty()) {
+        Wake(shared, shared.workers_wait);
+        return !shared.stopped.load();
     }
-    return !shared.stopped;
+    // Without workers the walk's own thread examines; alone, it writes too,
+    // at once, in the walk's order.
+    std::uint64_t mine = 0;
+    if (Claim(shared, mine)) Examine(shared, mine, shared.walk_record);
+    if (shared.alone) WriteSlot(shared, slot);
+    return !shared.stopped.load();
+}
+
+void WakeEnded(Shared& shared) {
+    Wake(shared, shared.workers_wait, true);
+    Wake(shared, shared.writer_wait, true);
 }
 
 namespace {
@@ -196,62 +246,58 @@ void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bo
     shared.progress_shown = true;
 }
 
-// Hands the held records on, outside the lock. False once the output
-// stopped: a reader that went away, or a write that failed.
-bool HandOn(Shared& shared, std::unique_lock<std::mutex>& hold) {
-    hold.unlock();
-    const bool wrote = FlushOut(*shared.out);
-    hold.lock();
-    return wrote;
+// The next slot to write: in the batches' order, or unordered any that is
+// done. Null when none is.
+Slot* NextDone(Shared& shared) {
+    if (!shared.options->unordered) {
+        Slot& slot = shared.ring[shared.written % shared.ring_size];
+        return slot.state.load() == kSlotDone ? &slot : nullptr;
+    }
+    for (std::uint64_t i = 0; i < shared.ring_size; ++i) {
+        Slot& slot = shared.ring[(shared.written + i) % shared.ring_size];
+        if (slot.state.load() == kSlotDone) return &slot;
+    }
+    return nullptr;
 }
 
-// Writes the records as they come, in number order unless unordered, until
+// Every batch handed on is written, and the walk hands on no more.
+bool AllWritten(const Shared& shared) {
+    return shared.walk_ended.load() && shared.written == shared.handed.load();
+}
+
+// Writes the records as they come, in batch order unless unordered, until
 // all are written or the output stops, which stops the whole run.
 void WriteRecords(Shared& shared) {
     const bool progress = !shared.options->quiet && StandardErrorIsTerminal();
     const auto start = std::chrono::steady_clock::now();
     auto last_progress = start;
     ToolOutput& out = *shared.out;
-    std::unique_lock<std::mutex> hold(shared.lock);
     for (;;) {
-        const auto ready = [&] {
-            if (shared.done.empty()) return false;
-            return shared.options->unordered || shared.done.begin()->first == shared.written;
-        };
-        const bool all_written = shared.walk_ended && shared.written == shared.found;
-        if (!ready()) {
-            // Nothing more is ready: what is held leaves now.
-            if (!out.pending.empty() && !HandOn(shared, hold)) break;
-            if (all_written) break;
-            shared.record_ready.wait_for(hold, std::chrono::milliseconds(200), [&] {
-                return ready() || (shared.walk_ended && shared.written == shared.found);
-            });
+        Slot* slot = NextDone(shared);
+        if (slot != nullptr) {
+            if (!WriteSlot(shared, *slot)) break;
         } else {
-            const auto first = shared.done.begin();
-            TakeRecord(shared, first->second);
-            shared.done.erase(first);
-            ++shared.written;
-            if (shared.found - shared.written + kBatch <= shared.window) shared.room.notify_one();
-            if (out.pending.size() >= kToolBlockSize && !HandOn(shared, hold)) break;
+            if (AllWritten(shared)) break;
+            // Nothing more is ready: what is held leaves now.
+            if (!out.pending.empty() && !FlushOut(out)) break;
+            Sleep(
+                shared, shared.writer_wait,
+                [&] { return shared.stopped.load() || NextDone(shared) != nullptr || AllWritten(shared); },
+                std::chrono::milliseconds(200));
+            if (shared.stopped.load()) break;
         }
         if (progress) {
             const auto now = std::chrono::steady_clock::now();
             if (now - last_progress >= std::chrono::milliseconds(250)) {
                 last_progress = now;
-                const std::uint64_t written = shared.written, found = shared.found;
-                const bool walk_ended = shared.walk_ended;
-                hold.unlock();
-                ShowProgress(shared, written, found, walk_ended,
+                ShowProgress(shared, shared.files_written, shared.found.load(), shared.walk_ended.load(),
                              std::chrono::duration<double>(now - start).count());
-                hold.lock();
             }
         }
     }
     // Everything ends: the walk and the workers see this at their next step.
-    shared.stopped = shared.stopped || !(shared.walk_ended && shared.written == shared.found);
-    shared.room.notify_all();
-    shared.work_ready.notify_all();
-    hold.unlock();
+    if (!AllWritten(shared)) shared.stopped.store(true);
+    WakeEveryone(shared);
     if (shared.progress_shown) WriteStandardError("\r\x1b[K");
 }
 
@@ -456,7 +502,9 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);
-    shared.window = kRecordsPerJob * jobs + kBatch;
+    // As many records in flight as kRecordsPerJob a job, a batch more.
+    shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
+    shared.ring = std::make_unique<Slot[]>(shared.ring_size);
     shared.jobs_wanted = jobs;
 
     if (options.format == ScanFormat::Csv) WriteOut(out, CsvHeader(shared.fields));

@@ -1,16 +1,19 @@
-// The scanner's parts that meet: the walk numbers the files it finds and
-// queues them as jobs; the workers examine them; the writer puts the
-// records out in that numbering unless --unordered. The walk waits while
-// too many records are in flight, so memory follows the jobs, not the size
-// of the tree.
+// The scanner's parts that meet: the walk gathers the files it finds into
+// batches, numbered in walk order, and hands each on through a ring of
+// slots; the workers examine a batch's files and leave its records in its
+// slot; the writer puts the batches out in their numbering unless
+// --unordered and frees their slots. The walk waits for a free slot, so
+// memory follows the jobs, not the size of the tree. The threads meet at
+// the slots' states and a few counters; a lock is taken only to sleep and
+// to wake a sleeper.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,12 +28,11 @@ namespace vexa {
 // Records in flight per job: enough that no worker waits for the walk or
 // for a slow file ahead of it, few enough that memory stays small.
 constexpr std::uint64_t kRecordsPerJob = 64;
-// Files handed on under one lock: the walk queues them, a worker takes
-// them, in batches of up to this many, so that the threads meet rarely.
+// Files in a batch at most: the walk hands them on, a worker takes them and
+// the writer writes their records at once, so that the threads meet rarely.
 constexpr std::size_t kBatch = 32;
 
 struct Job {
-    std::uint64_t number = 0;
     std::string path;
     bool follow = false;  // open the file through a final link
     bool named = false;   // named itself: another name may lead to it too
@@ -57,40 +59,65 @@ struct Tally {
     std::map<std::string, std::uint64_t> skipped;  // by the note's text
 };
 
+// A slot of the ring: Free, then Filled by the walk with a batch's jobs,
+// then Done by a worker with their records, then written and Free again.
+// Whoever moves it on owns it until then.
+enum SlotState : int { kSlotFree, kSlotFilled, kSlotDone };
+
+struct Slot {
+    std::atomic<int> state{kSlotFree};
+    std::vector<Job> jobs;
+    std::uint64_t files = 0;        // jobs in the batch
+    std::vector<Finished> records;  // the jobs' records, in their order
+};
+
+// A thread that may wait: it counts itself in `sleepers` before it looks
+// at what it waits for, and whoever changes that looks at `sleepers` after,
+// so that no wake is lost while the lock is only taken to sleep.
+struct Waiting {
+    std::condition_variable ready;
+    std::atomic<int> sleepers{0};
+};
+
 struct Shared {
     const ScanOptions* options = nullptr;
     const SignatureText* signatures = nullptr;
     ToolOutput* out = nullptr;
     RecordFields fields;
     ScanExtras extras;
-    // Every file may be reached twice (several paths named, links
-    // followed): each one's identity is kept; else only those with more
-    // than one name.
+    // Every file may be reached twice (links followed, or patterns with
+    // several paths): each one's identity is kept; else only those named
+    // and those with more than one name.
     bool track_every_file = false;
-    std::mutex lock;
-    std::condition_variable work_ready;    // a job was queued, or the walk ended
-    std::condition_variable record_ready;  // a record is done
-    std::condition_variable room;          // a record was written
-    std::deque<Job> jobs;
-    std::map<std::uint64_t, Finished> done;  // records not yet written
-    std::uint64_t found = 0;                 // files numbered by the walk
-    std::uint64_t written = 0;               // records written
-    std::uint64_t window = 0;
-    bool walk_ended = false;
-    bool stopped = false;                 // the output was closed: everything ends quietly
+    std::unique_ptr<Slot[]> ring;
+    std::uint64_t ring_size = 1;
+    std::atomic<std::uint64_t> handed{
+        0};  // batches the walk handed on: slots of those below are Filled or on
+    std::atomic<std::uint64_t> claimed{0};  // batches taken by a worker
+    std::atomic<std::uint64_t> found{0};    // files in the batches handed on
+    std::atomic<bool> walk_ended{false};
+    std::atomic<bool> stopped{false};     // the output was closed: everything ends quietly
     std::atomic<bool> unreadable{false};  // some file or folder could not be read
+    std::mutex lock;                      // taken to sleep and to wake only
+    Waiting workers_wait;                 // a batch was handed on, or the walk ended
+    Waiting writer_wait;                  // a batch is done, or the walk ended
+    Waiting walk_wait;                    // a slot was freed
+    std::uint64_t written = 0;            // batches written: the writer's own
+    std::uint64_t files_written = 0;      // their files, for the progress line
     std::mutex error_lock;                // notes, the progress line and the tally's skips
     bool progress_shown = false;
     Tally tally;  // the writer's, but for the skips (under error_lock)
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // the writer's: files that may come again
     // The workers: as many as asked for, started as files are found, fewer
     // when the system starts no more. None at all: the walk examines.
+    // Only the walk's thread starts them.
     std::size_t jobs_wanted = 1;
     std::vector<PlatformThread> workers;
     bool no_more_workers = false;
     // Nobody but the main thread: the walk examines and writes.
     bool alone = false;
-    std::vector<Job> pending;  // the walk's jobs not yet queued
+    std::vector<Job> pending;  // the walk's jobs not yet handed on
+    ScanRecord walk_record;    // the walk's own, when it examines
 };
 
 // A note on standard error, the progress line cleared first. A note of
@@ -100,12 +127,15 @@ void NoteLine(Shared& shared, const std::string& text);
 // Counts an entry left out without a note (excluded by a pattern).
 void CountSkip(Shared& shared, const char* what);
 
-// Hands the walk's pending jobs on once there is room for them. False once
-// the run stopped.
+// Hands the walk's pending jobs on once there is a free slot for them.
+// False once the run stopped.
 bool FlushPending(Shared& shared);
 
 // The scan of the options' paths, the lists read already.
 [[nodiscard]] int ScanPaths(const ScanOptions& options, ToolOutput& out);
+
+// The walk ended: the workers and the writer see it.
+void WakeEnded(Shared& shared);
 
 // The walk: every path of the options, into jobs.
 void Walk(Shared& shared);

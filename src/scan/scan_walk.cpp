@@ -42,8 +42,8 @@ bool Visit(void* context, const WalkEvent& event) {
         case WalkEventKind::Excluded: CountSkip(shared, "excluded by a pattern"); return true;
         case WalkEventKind::Repeated: CountSkip(shared, event.note); return true;
         case WalkEventKind::FolderStart:
-            // What was found so far goes on before a folder, which may be
-            // slow to list, is read.
+            // What was found so far goes on before the walk waits for a
+            // folder, which may be slow to list.
             return FlushPending(shared);
     }
     return true;
@@ -57,12 +57,13 @@ void Walk(Shared& shared) {
     rules.include = shared.options->include;
     rules.exclude = shared.options->exclude;
     rules.walk_folders_once = shared.options->follow;
+    // A lister for four workers keeps the walk ahead of them on a tree of
+    // small folders; more only compete with the workers for the cores.
+    rules.listers = shared.jobs_wanted / 4 + 1;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
-    const std::lock_guard<std::mutex> hold(shared.lock);
-    shared.walk_ended = true;
-    shared.work_ready.notify_all();
-    shared.record_ready.notify_all();
+    shared.walk_ended.store(true);
+    WakeEnded(shared);
 }
 
 }  // namespace vexa

@@ -235,8 +235,9 @@ TEST(ScanEndToEndTest, ThreadsThatCannotStartMeanFewerWorkers) {
     std::string expected;
     int expected_status = -1;
     // 0: every start succeeds; 1: not even the walk's thread starts; 2: the
-    // walk's thread but no worker; 3: one worker.
-    for (const std::int64_t failing : {0, 1, 2, 3}) {
+    // walk's thread but no lister of folders and no worker; on from 3, the
+    // listers and workers that start first, as folders and files are found.
+    for (const std::int64_t failing : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
         SCOPED_TRACE(failing);
         vexa::FailThreadStartsFrom(failing);
         std::string records;

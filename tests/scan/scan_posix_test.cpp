@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -73,6 +74,80 @@ TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
     // A link named on the command line means its target.
     EXPECT_EQ(RunTool({"--quiet", "t/link.exe"}, dir.path).out,
               "t/link.exe: * Error: file too short to be a valid PE!\n");
+}
+
+// A tree deep, wide and of many empty folders, with FIFOs, links and their
+// loops throughout: the records and the notes are the same bytes whatever
+// the jobs, folders listed ahead of the walk or not; unordered, the same
+// records.
+TEST(ScanPosixTest, ABigTreeGivesTheSameBytesWhateverTheJobs) {
+    TempDir dir;
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    const std::string image = ConsoleImage();
+    std::size_t files = 0;
+    std::string at = "t/deep";
+    for (int depth = 0; depth < 150; ++depth) {
+        fs::create_directories(dir.At(at + "/empty"));
+        dir.Write(at + "/" + std::to_string(depth % 10) + ".exe", depth % 3 == 0 ? image : "MZ");
+        ++files;
+        if (depth % 10 == 4) {
+            ASSERT_EQ(mkfifo(dir.At(at + "/fifo").c_str(), 0600), 0);
+        }
+        if (depth % 25 == 7) fs::create_symlink("..", dir.At(at + "/up"));
+        at += "/d";
+    }
+    fs::create_directories(dir.At("t/wide"));
+    for (int i = 0; i < 5000; ++i) {
+        dir.Write("t/wide/" + std::to_string(i * 7919 % 5000) + ".exe", i % 100 == 0 ? image : "MZ");
+        ++files;
+    }
+    fs::create_symlink("0.exe", dir.At("t/wide/link.exe"));
+    fs::create_symlink("nowhere", dir.At("t/wide/dangling"));
+    fs::create_symlink("../deep/d/d", dir.At("t/wide/into-deep"));
+    for (int i = 0; i < 600; ++i)
+        fs::create_directories(dir.At("t/empty/" + std::to_string(i % 30) + "/" + std::to_string(i)));
+    ASSERT_EQ(mkfifo(dir.At("t/empty/7/fifo").c_str(), 0600), 0);
+    for (const char* follow : {"", "--follow"}) {
+        SCOPED_TRACE(follow);
+        std::vector<std::string> args = {"--signatures", "VEXA.SIG", "t", "missing"};
+        if (*follow != '\0') args.push_back(follow);
+        std::vector<std::string> one_job = args;
+        one_job.insert(one_job.begin(), {"--jobs", "1"});
+        const ToolRun reference = RunTool(one_job, dir.path);
+        EXPECT_EQ(reference.status, 1);  // the missing path
+        const std::size_t records =
+            static_cast<std::size_t>(std::count(reference.out.begin(), reference.out.end(), '\n'));
+        // The missing path is a record. Followed, the dangling link is one
+        // more; the link to a file leads to a file already written, and the
+        // link into the deep chain to folders already walked: each file
+        // once.
+        EXPECT_EQ(records, *follow == '\0' ? files + 1 : files + 1 + 1);
+        // The walk meets the deepest FIFO first; past five, the FIFOs are
+        // counted on one line.
+        std::string deepest = "t/deep", shallowest = "t/deep";
+        for (int depth = 0; depth < 144; ++depth) deepest += "/d";
+        for (int depth = 0; depth < 4; ++depth) shallowest += "/d";
+        EXPECT_NE(reference.err.find(deepest + "/fifo: skipped, a FIFO\n"), std::string::npos);
+        EXPECT_EQ(reference.err.find(shallowest + "/fifo: skipped, a FIFO\n"), std::string::npos);
+        EXPECT_NE(reference.err.find("vexa-scan: 11 more entries skipped, a FIFO, not shown one by one\n"),
+                  std::string::npos)
+            << reference.err;
+        std::vector<std::string> sorted = JsonLines(reference.out);
+        std::sort(sorted.begin(), sorted.end());
+        for (const char* jobs : {"2", "3", "15", "64", ""}) {
+            SCOPED_TRACE(jobs);
+            std::vector<std::string> with_jobs = args;
+            if (*jobs != '\0') with_jobs.insert(with_jobs.begin(), {"--jobs", jobs});
+            const ToolRun run = RunTool(with_jobs, dir.path);
+            EXPECT_EQ(run.out, reference.out);
+            EXPECT_EQ(run.err, reference.err);
+            EXPECT_EQ(run.status, 1);
+            with_jobs.push_back("--unordered");
+            std::vector<std::string> loose = JsonLines(RunTool(with_jobs, dir.path).out);
+            std::sort(loose.begin(), loose.end());
+            EXPECT_EQ(loose, sorted);
+        }
+    }
 }
 
 TEST(ScanPosixTest, UnreadableFilesAndFolders) {
