@@ -80,7 +80,7 @@ bool Claim(Shared& shared, std::uint64_t& batch) {
 
 // Examines the batch's files into its slot, which is then Done.
 void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
-    Slot& slot = shared.ring[batch % shared.ring_size];
+    Slot& slot = shared.ring[static_cast<std::size_t>(batch % shared.ring_size)];
     // The slot's records keep their room from batch to batch.
     slot.records.resize(slot.jobs.size());
     std::size_t done = 0;
@@ -195,7 +195,7 @@ bool FlushPending(Shared& shared) {
     if (shared.pending.empty()) return !shared.stopped.load();
     // Only the walk hands batches on.
     const std::uint64_t batch = shared.handed.load(std::memory_order_relaxed);
-    Slot& slot = shared.ring[batch % shared.ring_size];
+    Slot& slot = shared.ring[static_cast<std::size_t>(batch % shared.ring_size)];
     if (slot.state.load() != kSlotFree) {
         Sleep(shared, shared.walk_wait,
               [&] { return shared.stopped.load() || slot.state.load() == kSlotFree; });
@@ -250,11 +250,11 @@ void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bo
 // done. Null when none is.
 Slot* NextDone(Shared& shared) {
     if (!shared.options->unordered) {
-        Slot& slot = shared.ring[shared.written % shared.ring_size];
+        Slot& slot = shared.ring[static_cast<std::size_t>(shared.written % shared.ring_size)];
         return slot.state.load() == kSlotDone ? &slot : nullptr;
     }
     for (std::uint64_t i = 0; i < shared.ring_size; ++i) {
-        Slot& slot = shared.ring[(shared.written + i) % shared.ring_size];
+        Slot& slot = shared.ring[static_cast<std::size_t>((shared.written + i) % shared.ring_size)];
         if (slot.state.load() == kSlotDone) return &slot;
     }
     return nullptr;
@@ -504,7 +504,7 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     jobs = std::min(jobs, kMaxJobs);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
-    shared.ring = std::make_unique<Slot[]>(shared.ring_size);
+    shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));
     shared.jobs_wanted = jobs;
 
     if (options.format == ScanFormat::Csv) WriteOut(out, CsvHeader(shared.fields));
