@@ -162,9 +162,10 @@ bool TreeName(std::string_view text, std::string& name) {
     return !name.empty() && name.size() < 200;
 }
 
-// Builds the tree of the lines "d NAME", "f NAME\tBYTES", "l NAME\tTARGET"
-// and "p NAME" (a FIFO) in `root`; the first line after "--TREE" holds the
-// run's choices. Gives the regular files made.
+// Builds the tree of the lines "d NAME", "f NAME\tLENGTH" (the LENGTH bytes
+// after its line end are the file's), "l NAME\tTARGET" and "p NAME" (a
+// FIFO) in `root`; the first line after "--TREE" holds the run's choices.
+// Gives the regular files made.
 std::set<std::string> BuildTree(const fs::path& root, std::string_view lines) {
     std::set<std::string> files;
     std::size_t start = 0;
@@ -188,10 +189,17 @@ std::set<std::string> BuildTree(const fs::path& root, std::string_view lines) {
         switch (line[0]) {
             case 'd': fs::create_directories(path, error); break;
             case 'f': {
+                std::size_t length = 0;
+                for (const char ch : rest) {
+                    if (ch < '0' || ch > '9' || length > (1u << 20)) break;
+                    length = length * 10 + static_cast<std::size_t>(ch - '0');
+                }
+                const std::string_view content = lines.substr(start, length);
+                start += content.size();
                 if (fs::exists(fs::symlink_status(path, error))) break;
                 FILE* file = std::fopen(path.c_str(), "wb");
                 if (file == nullptr) break;
-                std::fwrite(rest.data(), 1, rest.size(), file);
+                std::fwrite(content.data(), 1, content.size(), file);
                 std::fclose(file);
                 files.insert(name);
                 break;

@@ -18,6 +18,7 @@
 
 #include "companion/machines.h"
 #include "fuzz_input.h"
+#include "sigmake/front.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
 
@@ -278,7 +279,37 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     return 0;
 }
 
+// The maker's command line, read by the companion programs' one parser: an
+// input that begins with "--ARGS" and a line end is the arguments, cut at
+// NUL bytes.
+void CheckMakerOptions(std::string_view bytes) {
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= bytes.size(); ++k) {
+        if (k == bytes.size() || bytes[k] == '\0') {
+            args.emplace_back(bytes.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    vexa::MakerOptions options;
+    std::string error;
+    if (!vexa::ParseMakerOptions(args, options, error)) {
+        Require(!error.empty() && error.find('\n') == std::string::npos, "a usage error is one line");
+        return;
+    }
+    if (options.help || options.version) return;
+    Require(!options.samples.empty() || !options.lists.empty(), "a run has samples");
+    Require(options.min_fixed <= vexa::kCodeDumpSize, "the minimum fits the dump");
+    Require(options.samples.size() + options.against.size() < args.size(),
+            "the name is an argument of its own");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.rfind("--ARGS\n", 0) == 0) {
+        CheckMakerOptions(bytes.substr(7));
+        return 0;
+    }
     const vexa_fuzz::FuzzInput input = vexa_fuzz::SplitInput(data, size);
     const std::string_view all = input.image;
     if (input.has_signatures) WriteWhole("own.sig", input.signatures);

@@ -98,6 +98,11 @@ std::string Samples(const std::vector<std::string>& images) {
     return joined;
 }
 
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 void WriteSigmakeSeeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const char* x86[] = {
@@ -153,6 +158,12 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         << vexa_fuzz::JoinInput(Samples({vexa_test::EntryCodeImage(0x14C, x86[0], false),
                                          vexa_test::EntryCodeImage(0x14C, x86[1], false)}),
                                 HandMadeSignatures());
+    // Command lines of the maker, cut at NUL bytes.
+    const std::pair<const char*, std::string> lines[] = {
+        {"args-run", Bytes("--ARGS\n--min-fixed=12\0--machine\0x64\0Name\0a.exe\0--against\0dir")},
+        {"args-bad", Bytes("--ARGS\n--machine\0z80\0--members=\0--\0--strict")},
+    };
+    for (const auto& line : lines) std::ofstream(folder / line.first, std::ios::binary) << line.second;
 }
 
 void WriteSigconvSeeds(const std::filesystem::path& folder) {
@@ -192,10 +203,6 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
 }  // namespace
 
 // A literal's bytes, NUL bytes inside included.
-template <std::size_t N>
-std::string Bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
 
 // The scanner's seeds: hostile names, and command lines cut at NUL bytes.
 void WriteScanSeeds(const std::filesystem::path& folder) {
@@ -220,17 +227,20 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
         << Bytes("#check: allow few-fixed:\0--json\0#check:");
     // Trees for the scanner's whole run: folders, images, a signature file,
     // links (a loop among them), a FIFO and odd names; the first line's
-    // bytes choose the jobs, --follow, --unordered, --hash, --explain and a
-    // path named twice.
+    // digits choose the jobs (0 to 2 more), --follow, --unordered, --hash,
+    // --explain and a path named twice (odd: on).
     const std::string console = vexa_test::ConsoleImage();
     const std::string signatures = vexa_test::ConsoleSignatures();
+    const auto file = [](const std::string& name, const std::string& bytes) {
+        return "f " + name + "\t" + std::to_string(bytes.size()) + "\n" + bytes;
+    };
     const std::pair<const char*, std::string> trees[] = {
-        {"tree-plain", "--TREE\n\x02\0\0\0\0\0\nd a\nf a/x.exe\t" + console +
-                           "\nf b.txt\thello\nf VEXA.SIG\t" + signatures},
-        {"tree-links", "--TREE\n\x01\x01\0\x01\x01\x01\nd d\nf d/x.exe\t" + console +
-                           "\nl d/loop\t.\nl self\tself\nl to.exe\td/x.exe\nl dangling\tnowhere\np fifo\n"},
-        {"tree-names", "--TREE\n\x02\0\x01\0\0\0\nf sp ace.exe\t" + console +
-                           "\nf new\rline\tMZ\nf \xff\xfe\t" + console + "\nd e/m/p/t/y\n"},
+        {"tree-plain", "--TREE\n200000\nd a\n" + file("a/x.exe", console) + file("b.txt", "hello") +
+                           file("VEXA.SIG", signatures)},
+        {"tree-links", "--TREE\n110111\nd d\n" + file("d/x.exe", console) + file("VEXA.SIG", signatures) +
+                           "l d/loop\t.\nl self\tself\nl to.exe\td/x.exe\nl dangling\tnowhere\np fifo\n"},
+        {"tree-names", "--TREE\n201110\n" + file("sp ace.exe", console) + file("new\rline", "MZ") +
+                           file("\xff\xfe", console) + "d e/m/p/t/y\n" + file("VEXA.SIG", signatures)},
     };
     for (const auto& tree : trees) std::ofstream(folder / tree.first, std::ios::binary) << tree.second;
 }
