@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vexa_fuzz {
 
@@ -12,6 +14,19 @@ inline void Require(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "broken invariant: %s\n", what);
     std::abort();
+}
+
+// The input cut at its NUL bytes, as a command line's arguments.
+inline std::vector<std::string> ArgumentsAtNul(std::string_view bytes) {
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= bytes.size(); ++k) {
+        if (k == bytes.size() || bytes[k] == '\0') {
+            args.emplace_back(bytes.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    return args;
 }
 
 // Reads one CSV field back at `at`, as RFC 4180 says.

@@ -74,14 +74,7 @@ void CheckRecords(const std::string& bytes) {
 }
 
 void CheckOptions(const std::string& bytes) {
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= bytes.size(); ++k) {
-        if (k == bytes.size() || bytes[k] == '\0') {
-            args.push_back(bytes.substr(start, k - start));
-            start = k + 1;
-        }
-    }
+    const std::vector<std::string> args = vexa_fuzz::ArgumentsAtNul(bytes);
     vexa::ScanOptions options;
     std::string error;
     const vexa::OptionsOutcome outcome = vexa::ParseScanOptions(args, options, error);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "companion/machines.h"
+#include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "sigmake/front.h"
 #include "sigmake/sigmake.h"
@@ -283,14 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 // input that begins with "--ARGS" and a line end is the arguments, cut at
 // NUL bytes.
 void CheckMakerOptions(std::string_view bytes) {
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= bytes.size(); ++k) {
-        if (k == bytes.size() || bytes[k] == '\0') {
-            args.emplace_back(bytes.substr(start, k - start));
-            start = k + 1;
-        }
-    }
+    const std::vector<std::string> args = vexa_fuzz::ArgumentsAtNul(bytes);
     vexa::MakerOptions options;
     std::string error;
     if (!vexa::ParseMakerOptions(args, options, error)) {

@@ -18,6 +18,35 @@ bool ReadNamedInput(const std::string& name, std::string& text, std::string& rea
     return ReadWholeFile(name, text, reason);
 }
 
+std::vector<std::string> PathsOfList(std::string_view text, bool null_separated) {
+    std::vector<std::string> paths;
+    const char end = null_separated ? '\0' : '\n';
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = text.find(end, start);
+        if (stop == std::string_view::npos) stop = text.size();
+        std::string_view path = text.substr(start, stop - start);
+        if (!null_separated && !path.empty() && path.back() == '\r') path.remove_suffix(1);
+        if (!path.empty()) paths.emplace_back(path);
+        start = stop + 1;
+    }
+    return paths;
+}
+
+bool ReadPathLists(const std::vector<std::string>& lists, bool null_separated,
+                   std::vector<std::string>& paths, std::string& failed, std::string& reason) {
+    for (const std::string& list : lists) {
+        std::string text;
+        if (!ReadNamedInput(list, text, reason)) {
+            failed = list;
+            return false;
+        }
+        const std::vector<std::string> listed = PathsOfList(text, null_separated);
+        paths.insert(paths.end(), listed.begin(), listed.end());
+    }
+    return true;
+}
+
 namespace {
 
 struct FolderIdentity {

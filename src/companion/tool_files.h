@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,6 +15,16 @@ namespace vexa {
 // The whole of the file `name`, or of standard input for "-". False with
 // the system's reason.
 [[nodiscard]] bool ReadNamedInput(const std::string& name, std::string& text, std::string& reason);
+
+// The paths of a list: one a line (LF, a CR before it dropped) or one per
+// NUL, empty ones skipped.
+std::vector<std::string> PathsOfList(std::string_view text, bool null_separated);
+
+// The paths of each list (a file, or "-" for standard input) appended to
+// `paths`. False when a list cannot be read: `failed` names it, `reason`
+// says why.
+[[nodiscard]] bool ReadPathLists(const std::vector<std::string>& lists, bool null_separated,
+                                 std::vector<std::string>& paths, std::string& failed, std::string& reason);
 
 // What the walk meets.
 enum class WalkEventKind {

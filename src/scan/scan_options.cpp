@@ -147,19 +147,4 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
     return OptionsOutcome::Run;
 }
 
-std::vector<std::string> PathsOfList(std::string_view text, bool null_separated) {
-    std::vector<std::string> paths;
-    const char end = null_separated ? '\0' : '\n';
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t stop = text.find(end, start);
-        if (stop == std::string_view::npos) stop = text.size();
-        std::string_view path = text.substr(start, stop - start);
-        if (!null_separated && !path.empty() && path.back() == '\r') path.remove_suffix(1);
-        if (!path.empty()) paths.emplace_back(path);
-        start = stop + 1;
-    }
-    return paths;
-}
-
 }  // namespace vexa

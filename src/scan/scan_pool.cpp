@@ -325,15 +325,11 @@ bool UseSignatures(const ScanOptions& options, const ToolOutput& out, SignatureT
 
 // The paths of the lists, after those named. False when a list cannot be
 // read.
-bool ReadPathLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
-    for (const std::string& list : options.lists) {
-        std::string text, reason;
-        if (!ReadNamedInput(list, text, reason)) {
-            Say(out, "cannot read the list " + ShownText(list) + ": " + reason);
-            return false;
-        }
-        const std::vector<std::string> listed = PathsOfList(text, options.null_separated);
-        paths.insert(paths.end(), listed.begin(), listed.end());
+bool TakeLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
+    std::string failed, reason;
+    if (!ReadPathLists(options.lists, options.null_separated, paths, failed, reason)) {
+        Say(out, "cannot read the list " + ShownText(failed) + ": " + reason);
+        return false;
     }
     for (std::string& path : paths) path = NormalPath(path);
     std::sort(paths.begin(), paths.end());
@@ -471,7 +467,7 @@ void ShowNotesLeftOut(const Shared& shared) {
 
 int RunScan(const ScanOptions& options, ToolOutput& out) {
     std::vector<std::string> paths = options.paths;
-    if (!ReadPathLists(options, out, paths)) return kExitFailed;
+    if (!TakeLists(options, out, paths)) return kExitFailed;
     ScanOptions run = options;
     // Patterns may leave out of a folder's walk a file named inside it,
     // which then keeps its own record: only without them are such paths

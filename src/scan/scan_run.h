@@ -44,10 +44,6 @@ enum class OptionsOutcome { Run, Help, Version, Usage };
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error);
 
-// The paths of a list: one a line (LF, a CR before it dropped) or one per
-// NUL, empty ones skipped.
-std::vector<std::string> PathsOfList(std::string_view text, bool null_separated);
-
 // Runs the scan, its records into `out`; gives the exit status: 0 when
 // every file was read, 1 when some file or folder could not be, 2 when the
 // signature file named could not be read or the output not written.

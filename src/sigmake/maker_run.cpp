@@ -227,16 +227,10 @@ void TellAgainst(const ToolOutput& out, const AgainstSet& set, const MadeLines& 
 
 // The lists of samples, read whole. False when one cannot be read.
 bool ReadLists(const ToolOutput& out, const MakerOptions& options, std::vector<std::string>& listed) {
-    for (const std::string& list : options.lists) {
-        std::string text, reason;
-        if (!ReadNamedInput(list, text, reason)) {
-            Say(out, "--from-list " + ShownText(list) + ": " + reason);
-            return false;
-        }
-        const std::vector<std::string> paths = ListedPaths(text);
-        listed.insert(listed.end(), paths.begin(), paths.end());
-    }
-    return true;
+    std::string failed, reason;
+    if (ReadPathLists(options.lists, false, listed, failed, reason)) return true;
+    Say(out, "--from-list " + ShownText(failed) + ": " + reason);
+    return false;
 }
 
 // The signature file named: there and readable, and what its shape means.

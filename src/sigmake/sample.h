@@ -54,7 +54,4 @@ std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
                                           const std::vector<std::string>& listed,
                                           std::vector<std::string>& unreadable_folders);
 
-// The paths of a list: one a line, LF or CR LF, empty lines skipped.
-std::vector<std::string> ListedPaths(std::string_view text);
-
 }  // namespace vexa

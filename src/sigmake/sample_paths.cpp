@@ -64,18 +64,4 @@ std::vector<SamplePath> ExpandSamplePaths(const std::vector<std::string>& named,
     return paths;
 }
 
-std::vector<std::string> ListedPaths(std::string_view text) {
-    std::vector<std::string> paths;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) paths.emplace_back(line);
-        start = end + 1;
-    }
-    return paths;
-}
-
 }  // namespace vexa

@@ -237,4 +237,16 @@ TEST(NormalPathTest, SeparatorsAsWritten) {
     for (const auto& c : cases) EXPECT_EQ(vexa::NormalPath(c.path), c.normal) << c.path;
 }
 
+TEST(PathListTest, OneALineOrOneANul) {
+    EXPECT_EQ(vexa::PathsOfList("", false), std::vector<std::string>{});
+    EXPECT_EQ(vexa::PathsOfList("a.exe", false), std::vector<std::string>{"a.exe"});
+    EXPECT_EQ(vexa::PathsOfList("a.exe\r\n\r\n\nb c.exe\n d.exe \r\n", false),
+              (std::vector<std::string>{"a.exe", "b c.exe", " d.exe "}));
+    // A lone CR is part of the name; only the one before an LF ends it.
+    EXPECT_EQ(vexa::PathsOfList("a\rb\n", false), std::vector<std::string>{"a\rb"});
+    // NUL-separated, as find -print0 writes them: a line end is a byte of a name.
+    EXPECT_EQ(vexa::PathsOfList(std::string("a\nb\0\0c\r\n\0d", 10), true),
+              (std::vector<std::string>{"a\nb", "c\r\n", "d"}));
+}
+
 }  // namespace
