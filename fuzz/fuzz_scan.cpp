@@ -89,10 +89,10 @@ void CheckOptions(const std::string& bytes) {
     }
     // The parser itself: every item is an option of the table or an
     // argument as given, in the command line's order.
-    static constexpr vexa::OptionSpec kSpecs[] = {{"--a", "-a", false}, {"--b", nullptr, true}};
+    static constexpr vexa::KnownOption kKnown[] = {{"--a", "-a", false}, {"--b", nullptr, true}};
     std::vector<vexa::CommandItem> items;
     std::string parse_error;
-    if (vexa::ParseCommandLine(args, kSpecs, 2, items, parse_error)) {
+    if (vexa::ParseCommandLine(args, kKnown, 2, items, parse_error)) {
         Require(items.size() <= args.size(), "no item without an argument");
         std::size_t next = 0;
         for (const vexa::CommandItem& item : items) {
@@ -220,8 +220,10 @@ void RemoveTreeRoot() {
 
 void CheckTree(const std::string& bytes) {
     if (g_tree_root.empty()) {
-        char folder[] = "/tmp/vexa-fuzz-tree-XXXXXX";
-        if (mkdtemp(folder) == nullptr) return;
+        // A folder of the process's own in the system's place for them.
+        std::error_code error;
+        std::string folder = (fs::temp_directory_path(error) / "vexa-fuzz-tree-XXXXXX").string();
+        if (error || mkdtemp(folder.data()) == nullptr) return;
         g_tree_root = folder;
         std::atexit(RemoveTreeRoot);
     }

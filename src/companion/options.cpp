@@ -7,9 +7,9 @@
 namespace vexa {
 namespace {
 
-int FindOption(const OptionSpec* specs, std::size_t spec_count, std::string_view name) {
-    for (std::size_t k = 0; k < spec_count; ++k) {
-        if (name == specs[k].name || (specs[k].alias != nullptr && name == specs[k].alias))
+int FindOption(const KnownOption* options, std::size_t option_count, std::string_view name) {
+    for (std::size_t k = 0; k < option_count; ++k) {
+        if (name == options[k].name || (options[k].alias != nullptr && name == options[k].alias))
             return static_cast<int>(k);
     }
     return -1;
@@ -17,8 +17,8 @@ int FindOption(const OptionSpec* specs, std::size_t spec_count, std::string_view
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec* specs, std::size_t spec_count,
-                      std::vector<CommandItem>& items, std::string& error) {
+bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* options,
+                      std::size_t option_count, std::vector<CommandItem>& items, std::string& error) {
     items.clear();
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -34,22 +34,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec* sp
         // "--name=value": only long options take their value so.
         const std::size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
         const std::string name = arg.substr(0, equals);
-        const int option = FindOption(specs, spec_count, name);
+        const int option = FindOption(options, option_count, name);
         if (option < 0) {
             error = "unknown option " + QuotedText(name);
             return false;
         }
-        const OptionSpec& spec = specs[option];
+        const KnownOption& known = options[option];
         CommandItem item{option, {}};
         if (equals != std::string::npos) {
-            if (!spec.takes_value) {
-                error = std::string(spec.name) + " takes no value";
+            if (!known.takes_value) {
+                error = std::string(known.name) + " takes no value";
                 return false;
             }
             item.value = arg.substr(equals + 1);
-        } else if (spec.takes_value) {
+        } else if (known.takes_value) {
             if (i + 1 >= args.size()) {
-                error = std::string(spec.name) + " needs a value";
+                error = std::string(known.name) + " needs a value";
                 return false;
             }
             item.value = args[++i];

@@ -12,13 +12,13 @@
 
 namespace vexa {
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;   // "--json"
     const char* alias;  // "-q", or nullptr
     bool takes_value;
 };
 
-// One item of the command line: an option (its index among the specs, and
+// One item of the command line: an option (its index among the options known, and
 // its value), or an argument (option -1, the argument as `value`).
 struct CommandItem {
     int option = -1;
@@ -28,8 +28,8 @@ struct CommandItem {
 // Reads the arguments after the program's name. False with the one line
 // that says what is wrong: an unknown option, a value missing or given to
 // an option that takes none.
-[[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec* specs,
-                                    std::size_t spec_count, std::vector<CommandItem>& items,
+[[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* options,
+                                    std::size_t option_count, std::vector<CommandItem>& items,
                                     std::string& error);
 
 // A whole decimal number from `least` to `most`, digits only.

@@ -135,26 +135,36 @@ bool MatchesAny(const std::vector<std::string>& patterns, const std::string& pat
 }
 
 bool Tell(Walk& walk, WalkEventKind kind, const std::string& path, const std::string& reason = {},
-          const char* note = "") {
+          const SkipReason* skip = nullptr) {
     WalkEvent event;
     event.kind = kind;
     event.path = &path;
     event.reason = reason;
-    event.note = note;
+    event.skip = skip;
     return walk.visitor(walk.context, event);
 }
 
-const char* SkipNote(EntryKind kind) {
+constexpr SkipReason kSkippedFifo{"skipped, a FIFO", "FIFOs"};
+constexpr SkipReason kSkippedDevice{"skipped, a device", "devices"};
+constexpr SkipReason kSkippedSocket{"skipped, a socket", "sockets"};
+constexpr SkipReason kSkippedLink{"skipped, a symbolic link (--follow follows links)", "symbolic links"};
+constexpr SkipReason kSkippedOther{"skipped, not a regular file", "not regular files"};
+constexpr SkipReason kSkippedDangling{"skipped, a dangling link", "dangling links"};
+constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic link loops"};
+constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again"};
+constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern"};
+
+const SkipReason* SkipOf(EntryKind kind) {
     switch (kind) {
-        case EntryKind::Fifo: return "skipped, a FIFO";
-        case EntryKind::Device: return "skipped, a device";
-        case EntryKind::Socket: return "skipped, a socket";
-        case EntryKind::Link: return "skipped, a symbolic link (--follow follows links)";
+        case EntryKind::Fifo: return &kSkippedFifo;
+        case EntryKind::Device: return &kSkippedDevice;
+        case EntryKind::Socket: return &kSkippedSocket;
+        case EntryKind::Link: return &kSkippedLink;
         case EntryKind::File:
         case EntryKind::Directory:
         case EntryKind::Other: break;
     }
-    return "skipped, not a regular file";
+    return &kSkippedOther;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -168,7 +178,7 @@ enum class EntryAction { Examine, WalkInto, Skip, NotFound, Exclude };
 
 struct EntryChoice {
     EntryAction action = EntryAction::Skip;
-    const char* note = "";  // for Skip
+    const SkipReason* skip = nullptr;  // for Skip
 };
 
 // What the walk does with the entry at `path`, of kind `kind` (as listed,
@@ -181,26 +191,26 @@ EntryChoice ChooseEntry(const WalkRules& rules, const std::string& path, EntryKi
     const bool follow = rules.follow_links || named;
     if (kind == EntryKind::Link && !follow) {
         // A link to a file is taken as the file where that is asked.
-        if (!rules.take_file_links) return {EntryAction::Skip, SkipNote(kind)};
+        if (!rules.take_file_links) return {EntryAction::Skip, SkipOf(kind)};
         // A dangling link, or a loop of links: nothing is there.
-        if (!reached) return {EntryAction::Skip, "skipped, a dangling link"};
-        if (target != EntryKind::File) return {EntryAction::Skip, SkipNote(kind)};
+        if (!reached) return {EntryAction::Skip, &kSkippedDangling};
+        if (target != EntryKind::File) return {EntryAction::Skip, SkipOf(kind)};
     }
-    if (!reached) return {EntryAction::NotFound, ""};
+    if (!reached) return {EntryAction::NotFound, nullptr};
     // The patterns: an excluded folder is neither walked nor listed ahead.
     if (MatchesAny(rules.exclude, path) ||
         (target == EntryKind::File && !rules.include.empty() && !MatchesAny(rules.include, path)))
-        return {EntryAction::Exclude, ""};
+        return {EntryAction::Exclude, nullptr};
     switch (target) {
-        case EntryKind::File: return {EntryAction::Examine, ""};
-        case EntryKind::Directory: return {EntryAction::WalkInto, ""};
+        case EntryKind::File: return {EntryAction::Examine, nullptr};
+        case EntryKind::Directory: return {EntryAction::WalkInto, nullptr};
         case EntryKind::Link:
         case EntryKind::Fifo:
         case EntryKind::Device:
         case EntryKind::Socket:
         case EntryKind::Other: break;
     }
-    return {EntryAction::Skip, SkipNote(target)};
+    return {EntryAction::Skip, SkipOf(target)};
 }
 
 // Lists the folder and sorts its entries; `ahead`: the folders in it to
@@ -393,8 +403,8 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
             return walk.visitor(walk.context, event);
         }
         case EntryAction::NotFound: return Tell(walk, WalkEventKind::NotFound, path, reason);
-        case EntryAction::Skip: return Tell(walk, WalkEventKind::Skipped, path, {}, choice.note);
-        case EntryAction::Exclude: return Tell(walk, WalkEventKind::Excluded, path);
+        case EntryAction::Skip: return Tell(walk, WalkEventKind::Skipped, path, {}, choice.skip);
+        case EntryAction::Exclude: return Tell(walk, WalkEventKind::Excluded, path, {}, &kExcluded);
         case EntryAction::WalkInto: break;
     }
     if (walk.rules->follow_links) {
@@ -407,7 +417,7 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
         for (const FolderIdentity& folder : walk.ancestors) {
             if (folder.device == info.device && folder.inode == info.inode) {
                 DropAhead(walk, place);
-                return Tell(walk, WalkEventKind::Skipped, path, {}, "skipped, a symbolic link loop");
+                return Tell(walk, WalkEventKind::Skipped, path, {}, &kSkippedLoop);
             }
         }
     }
@@ -418,7 +428,7 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
         }
         if (!walk.walked.emplace(info.device, info.inode).second) {
             DropAhead(walk, place);
-            return Tell(walk, WalkEventKind::Repeated, path, {}, "skipped, a folder reached again");
+            return Tell(walk, WalkEventKind::Repeated, path, {}, &kSkippedAgain);
         }
     }
     std::shared_ptr<Listing> folder = std::move(place.listing);
@@ -531,7 +541,7 @@ bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
 
 std::string NormalPath(const std::string& path) {
     // Both separators where the system takes both.
-    const bool backslashes = SlashedPath("\\") == "/";
+    const bool backslashes = BackslashSeparates();
     const auto separator = [&](char ch) { return ch == '/' || (backslashes && ch == '\\'); };
     std::string normal;
     normal.reserve(path.size());

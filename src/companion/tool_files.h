@@ -38,13 +38,20 @@ enum class WalkEventKind {
     Repeated,     // a folder walked already, reached again (named twice, or through a link)
 };
 
+// Why the walk leaves an entry out: the note that tells one (for Skipped
+// and Repeated), and what a count of them is called in a summary.
+struct SkipReason {
+    const char* note;
+    const char* many;
+};
+
 struct WalkEvent {
     WalkEventKind kind = WalkEventKind::File;
     const std::string* path = nullptr;
     bool follow = false;
-    bool named = false;  // the path was named itself, not found in a folder
-    std::string reason;  // the system's reason for a failure
-    const char* note = "";
+    bool named = false;                // the path was named itself, not found in a folder
+    std::string reason;                // the system's reason for a failure
+    const SkipReason* skip = nullptr;  // for Skipped, Excluded and Repeated
 };
 
 struct WalkRules {

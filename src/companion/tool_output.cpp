@@ -56,14 +56,4 @@ void Say(const ToolOutput& out, std::string_view text) {
     WriteStandardError(line);
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view text, std::string& reason) {
-    PlatformFile file;
-    if (!CreateFileForWriting(path, file, reason)) return false;
-    const bool written = WriteFileAll(file, text.data(), text.size(), reason);
-    std::string close_reason;
-    const bool closed = CloseWrittenFile(file, close_reason);
-    if (written && !closed) reason = close_reason;
-    return written && closed;
-}
-
 }  // namespace vexa

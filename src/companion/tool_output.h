@@ -35,7 +35,4 @@ bool FlushOut(ToolOutput& out);
 // "PROGRAM: TEXT" on standard error, with its line end.
 void Say(const ToolOutput& out, std::string_view text);
 
-// Writes a whole file, checked to its close. False with the reason.
-[[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view text, std::string& reason);
-
 }  // namespace vexa

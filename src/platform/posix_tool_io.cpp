@@ -57,6 +57,8 @@ std::string ReasonOfErrorNumber(int error) {
     return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
+bool BackslashSeparates() { return false; }
+
 std::string SlashedPath(const std::string& path) { return path; }
 
 std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args) { return args; }

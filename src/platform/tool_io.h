@@ -80,6 +80,9 @@ struct FileIdentity {
 // is a name: the arguments stay as they are.
 std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args);
 
+// Whether the system takes "\\" as a separator of paths too (Windows).
+[[nodiscard]] bool BackslashSeparates();
+
 // The path with "/" for every separator, where the system takes "\\" as
 // one too (Windows), so that a name found in a folder reads the same on
 // every platform; elsewhere the path as it is.

@@ -80,6 +80,8 @@ std::string ReasonOfErrorNumber(int error) {
     return buffer;
 }
 
+bool BackslashSeparates() { return true; }
+
 std::string SlashedPath(const std::string& path) {
     std::string slashed = path;
     for (char& ch : slashed) {

@@ -26,7 +26,7 @@ enum Option {
     kHelp,
     kVersion
 };
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--json", nullptr, false},   {"--csv", nullptr, false},       {"--signatures", nullptr, true},
     {"--jobs", nullptr, true},    {"--unordered", nullptr, false}, {"--follow", nullptr, false},
     {"--quiet", "-q", false},     {"--no-notes", nullptr, false},  {"--summary", nullptr, false},

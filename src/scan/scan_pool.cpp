@@ -176,19 +176,24 @@ void NoteLine(Shared& shared, const std::string& text) {
     shared.progress_shown = false;
 }
 
-void Note(Shared& shared, const std::string& path, const char* what) {
+void Note(Shared& shared, const std::string& path, const SkipReason& why) {
     {
         const std::lock_guard<std::mutex> hold(shared.error_lock);
-        if (++shared.tally.skipped[what] > kNotesShownOfAKind) return;
+        SkipCount& kind = shared.tally.skipped[why.note];
+        kind.many = why.many;
+        kind.noted = true;
+        if (++kind.count > kNotesShownOfAKind) return;
     }
     std::string line;
     AppendTextField(line, path);
-    NoteLine(shared, line + ": " + what);
+    NoteLine(shared, line + ": " + why.note);
 }
 
-void CountSkip(Shared& shared, const char* what) {
+void CountSkip(Shared& shared, const SkipReason& why) {
     const std::lock_guard<std::mutex> hold(shared.error_lock);
-    ++shared.tally.skipped[what];
+    SkipCount& kind = shared.tally.skipped[why.note];
+    kind.many = why.many;
+    ++kind.count;
 }
 
 bool FlushPending(Shared& shared) {
@@ -323,101 +328,6 @@ bool UseSignatures(const ScanOptions& options, const ToolOutput& out, SignatureT
     return true;
 }
 
-// The paths of the lists, after those named. False when a list cannot be
-// read.
-bool TakeLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
-    std::string failed, reason;
-    if (!ReadPathLists(options.lists, options.null_separated, paths, failed, reason)) {
-        Say(out, "cannot read the list " + ShownText(failed) + ": " + reason);
-        return false;
-    }
-    for (std::string& path : paths) path = NormalPath(path);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return true;
-}
-
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
-// Whether one of `folders` lies above `path` (a folder when `folder`): its
-// parents, followed by their identities up to the root, which is its own
-// parent.
-bool BelowOneOf(const std::string& path, bool folder, const std::set<Identity>& folders) {
-    PathInfo info;
-    std::string reason;
-    std::string at = path;
-    if (!folder) {
-        // A file's parent is the folder its path names.
-        const std::size_t slash = path.find_last_of(SlashedPath("\\") == "/" ? "/\\" : "/");
-        at = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        if (!InspectPath(at, true, info, reason)) return false;
-        if (folders.count(Identity{info.device, info.inode}) != 0) return true;
-    } else if (!InspectPath(at, true, info, reason)) {
-        return false;
-    }
-    Identity previous{info.device, info.inode};
-    for (int depth = 0; depth < 4096; ++depth) {
-        at += "/..";
-        if (!InspectPath(at, true, info, reason)) return false;
-        const Identity here{info.device, info.inode};
-        if (here == previous) return false;
-        if (folders.count(here) != 0) return true;
-        previous = here;
-    }
-    return false;
-}
-
-// Drops the paths named inside folders named too, and folders named twice
-// under other names: their files are reached by the walk of those folders.
-std::vector<std::string> WithoutNestedPaths(const std::vector<std::string>& paths) {
-    std::vector<PathInfo> infos(paths.size());
-    std::vector<bool> found(paths.size(), false);
-    std::set<Identity> folders;
-    for (std::size_t k = 0; k < paths.size() && paths.size() > 1; ++k) {
-        std::string reason;
-        found[k] = InspectPath(paths[k], true, infos[k], reason);
-        if (found[k] && infos[k].kind == EntryKind::Directory)
-            folders.emplace(infos[k].device, infos[k].inode);
-    }
-    if (folders.empty()) return paths;
-    std::vector<std::string> kept;
-    std::set<Identity> taken;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const Identity self{infos[k].device, infos[k].inode};
-        if (found[k] && infos[k].kind == EntryKind::Directory) {
-            if (!taken.insert(self).second) continue;  // the same folder under another name
-            std::set<Identity> others = folders;
-            others.erase(self);
-            if (BelowOneOf(paths[k], true, others)) continue;
-        } else if (found[k] && BelowOneOf(paths[k], false, folders)) {
-            continue;
-        }
-        kept.push_back(paths[k]);
-    }
-    return kept;
-}
-
-// What the summary calls the entries of a note.
-std::string SummaryLabel(const std::string& note) {
-    static const struct {
-        const char* note;
-        const char* label;
-    } kLabels[] = {
-        {"skipped, a FIFO", "FIFOs"},
-        {"skipped, a device", "devices"},
-        {"skipped, a socket", "sockets"},
-        {"skipped, a symbolic link (--follow follows links)", "symbolic links"},
-        {"skipped, a symbolic link loop", "symbolic link loops"},
-        {"skipped, a dangling link", "dangling links"},
-        {"skipped, not a regular file", "not regular files"},
-        {"skipped, a folder reached again", "folders reached again"},
-    };
-    for (const auto& label : kLabels) {
-        if (note == label.note) return label.label;
-    }
-    return note;
-}
-
 std::string Count(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -435,12 +345,12 @@ void ShowSummary(const Shared& shared, double seconds) {
                        std::to_string(tally.by_verdict[3]) + " unreadable";
     if (shared.options->only != kEveryVerdict) line += "; " + std::to_string(tally.written) + " written";
     std::uint64_t skipped = tally.again;
-    for (const auto& kind : tally.skipped) skipped += kind.second;
+    for (const auto& kind : tally.skipped) skipped += kind.second.count;
     if (skipped > 0) {
         line += "; " + std::to_string(skipped) + " skipped (";
         bool first = true;
         for (const auto& kind : tally.skipped) {
-            line += (first ? "" : ", ") + std::to_string(kind.second) + " " + SummaryLabel(kind.first);
+            line += (first ? "" : ", ") + std::to_string(kind.second.count) + " " + kind.second.many;
             first = false;
         }
         if (tally.again > 0)
@@ -457,8 +367,8 @@ void ShowSummary(const Shared& shared, double seconds) {
 // on one line each.
 void ShowNotesLeftOut(const Shared& shared) {
     for (const auto& kind : shared.tally.skipped) {
-        if (kind.second <= kNotesShownOfAKind || kind.first.rfind("skipped, ", 0) != 0) continue;
-        WriteStandardError("vexa-scan: " + std::to_string(kind.second - kNotesShownOfAKind) +
+        if (!kind.second.noted || kind.second.count <= kNotesShownOfAKind) continue;
+        WriteStandardError("vexa-scan: " + std::to_string(kind.second.count - kNotesShownOfAKind) +
                            " more entries " + kind.first + ", not shown one by one\n");
     }
 }
@@ -466,13 +376,8 @@ void ShowNotesLeftOut(const Shared& shared) {
 }  // namespace
 
 int RunScan(const ScanOptions& options, ToolOutput& out) {
-    std::vector<std::string> paths = options.paths;
-    if (!TakeLists(options, out, paths)) return kExitFailed;
     ScanOptions run = options;
-    // Patterns may leave out of a folder's walk a file named inside it,
-    // which then keeps its own record: only without them are such paths
-    // dropped (with them, every file's identity is kept instead).
-    run.paths = options.include.empty() && options.exclude.empty() ? WithoutNestedPaths(paths) : paths;
+    if (!PathsToWalk(options, out, run.paths)) return kExitFailed;
     return ScanPaths(run, out);
 }
 

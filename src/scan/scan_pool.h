@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/tool_files.h"
 #include "companion/tool_output.h"
 #include "platform/tool_io.h"
 #include "scan/scan_run.h"
@@ -51,12 +52,20 @@ struct Finished {
     std::uint64_t inode = 0;
 };
 
+// Entries left out for one reason: how many, what the summary calls them,
+// and whether they are notes (shown one by one, the first few).
+struct SkipCount {
+    std::uint64_t count = 0;
+    const char* many = "";
+    bool noted = false;
+};
+
 // What the run counts for its summary.
 struct Tally {
     std::uint64_t by_verdict[4] = {};  // named, unknown, not PE, unreadable
     std::uint64_t written = 0;
-    std::uint64_t again = 0;                       // files reached a second time, left out
-    std::map<std::string, std::uint64_t> skipped;  // by the note's text
+    std::uint64_t again = 0;                   // files reached a second time, left out
+    std::map<std::string, SkipCount> skipped;  // by the note's text
 };
 
 // A slot of the ring: Free, then Filled by the walk with a batch's jobs,
@@ -122,10 +131,10 @@ struct Shared {
 
 // A note on standard error, the progress line cleared first. A note of
 // the walk is counted by its kind, and past a few of a kind only counted.
-void Note(Shared& shared, const std::string& path, const char* what);
+void Note(Shared& shared, const std::string& path, const SkipReason& why);
 void NoteLine(Shared& shared, const std::string& text);
 // Counts an entry left out without a note (excluded by a pattern).
-void CountSkip(Shared& shared, const char* what);
+void CountSkip(Shared& shared, const SkipReason& why);
 
 // Hands the walk's pending jobs on once there is a free slot for them.
 // False once the run stopped.
@@ -133,6 +142,13 @@ bool FlushPending(Shared& shared);
 
 // The scan of the options' paths, the lists read already.
 [[nodiscard]] int ScanPaths(const ScanOptions& options, ToolOutput& out);
+
+// The paths a run walks: those named and those of the lists, as written
+// without doubled separators, each once, and without those that lie inside
+// a folder named too. False, with a message said, when a list cannot be
+// read.
+[[nodiscard]] bool PathsToWalk(const ScanOptions& options, const ToolOutput& out,
+                               std::vector<std::string>& paths);
 
 // The walk ended: the workers and the writer see it.
 void WakeEnded(Shared& shared);

@@ -47,7 +47,7 @@ constexpr const char* kHelp =
     "be written.\n";
 
 enum Option { kCheck, kHelpOption, kVersion };
-constexpr vexa::OptionSpec kOptions[] = {
+constexpr vexa::KnownOption kOptions[] = {
     {"--check", nullptr, true},
     {"--help", "-h", false},
     {"--version", nullptr, false},

@@ -23,7 +23,7 @@ enum Option {
     kHelp,
     kVersion
 };
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--min-fixed", nullptr, true},    {"--from-list", nullptr, true},    {"--machine", nullptr, true},
     {"--members", nullptr, true},      {"--signatures", nullptr, true},   {"--strict", nullptr, false},
     {"--past-code", nullptr, false},   {"--end-at-jump", nullptr, false}, {"--next-routine", nullptr, false},

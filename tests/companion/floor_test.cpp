@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr vexa::OptionSpec kSpecs[] = {
+constexpr vexa::KnownOption kKnown[] = {
     {"--json", nullptr, false},
     {"--jobs", nullptr, true},
     {"--quiet", "-q", false},
@@ -26,7 +26,7 @@ constexpr vexa::OptionSpec kSpecs[] = {
 std::string Parsed(const std::vector<std::string>& args) {
     std::vector<vexa::CommandItem> items;
     std::string error;
-    if (!vexa::ParseCommandLine(args, kSpecs, std::size(kSpecs), items, error)) return "!" + error;
+    if (!vexa::ParseCommandLine(args, kKnown, std::size(kKnown), items, error)) return "!" + error;
     std::string text;
     for (const vexa::CommandItem& item : items) {
         if (!text.empty()) text += " ";
@@ -34,7 +34,7 @@ std::string Parsed(const std::vector<std::string>& args) {
             text += "a:" + item.value;
         } else {
             text += "o" + std::to_string(item.option);
-            if (kSpecs[item.option].takes_value) text += "=" + item.value;
+            if (kKnown[item.option].takes_value) text += "=" + item.value;
         }
     }
     return text;

@@ -57,7 +57,7 @@ bool Record(void* context, const vexa::WalkEvent& event) {
     std::string line = std::string(KindName(event.kind)) + " " + path;
     if (event.follow) line += " follow";
     if (event.named) line += " named";
-    if (*event.note != '\0') line += std::string(" (") + event.note + ")";
+    if (event.skip != nullptr) line += std::string(" (") + event.skip->note + ")";
     if (!event.reason.empty()) line += " [reason]";
     recorder.events.push_back(line);
     if (event.kind == vexa::WalkEventKind::File && recorder.at_first_file != nullptr) {
