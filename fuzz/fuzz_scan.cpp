@@ -24,6 +24,7 @@
 #include "companion/path_patterns.h"
 #include "companion/tool_files.h"
 #include "fuzz_check.h"
+#include "fuzz_tree.h"
 #include "json_value.h"
 #include "scan/scan.h"
 #include "scan/scan_run.h"
@@ -135,102 +136,13 @@ void CheckListsAndPatterns(const std::string& bytes) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A name of the tree: the bytes of a line, its slashes kept as folders but
-// no part that leaves the tree, and not too long.
-bool TreeName(std::string_view text, std::string& name) {
-    name.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string_view::npos) slash = text.size();
-        const std::string_view part = text.substr(start, slash - start);
-        if (part.empty() || part == "." || part == ".." || part.size() > 40 ||
-            part.find('\0') != std::string_view::npos)
-            return false;
-        if (!name.empty()) name += '/';
-        name += part;
-        start = slash + 1;
-    }
-    return !name.empty() && name.size() < 200;
-}
-
-// Builds the tree of the lines "d NAME", "f NAME\tLENGTH" (the LENGTH bytes
-// after its line end are the file's), "l NAME\tTARGET" and "p NAME" (a
-// FIFO) in `root`; the first line after "--TREE" holds the run's choices.
-// Gives the regular files made.
-std::set<std::string> BuildTree(const fs::path& root, std::string_view lines) {
-    std::set<std::string> files;
-    std::size_t start = 0;
-    int entries = 0;
-    while (start < lines.size() && entries < 40) {
-        std::size_t end = lines.find('\n', start);
-        if (end == std::string_view::npos) end = lines.size();
-        const std::string_view line = lines.substr(start, end - start);
-        start = end + 1;
-        if (line.size() < 3 || line[1] != ' ') continue;
-        const std::size_t tab = line.find('\t');
-        std::string name;
-        if (!TreeName(line.substr(2, tab == std::string_view::npos ? std::string_view::npos : tab - 2), name))
-            continue;
-        const std::string_view rest =
-            tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
-        const fs::path path = root / name;
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        ++entries;
-        switch (line[0]) {
-            case 'd': fs::create_directories(path, error); break;
-            case 'f': {
-                std::size_t length = 0;
-                for (const char ch : rest) {
-                    if (ch < '0' || ch > '9' || length > (1u << 20)) break;
-                    length = length * 10 + static_cast<std::size_t>(ch - '0');
-                }
-                const std::string_view content = lines.substr(start, length);
-                start += content.size();
-                if (fs::exists(fs::symlink_status(path, error))) break;
-                FILE* file = std::fopen(path.c_str(), "wb");
-                if (file == nullptr) break;
-                std::fwrite(content.data(), 1, content.size(), file);
-                std::fclose(file);
-                files.insert(name);
-                break;
-            }
-            case 'l':
-                // Within the tree only: a link out of it could walk the system.
-                if (!rest.empty() && rest[0] != '/' && rest.find("..") == std::string_view::npos &&
-                    rest.find('\0') == std::string_view::npos)
-                    fs::create_symlink(std::string(rest), path, error);
-                break;
-            case 'p': (void)mkfifo(path.c_str(), 0600); break;
-            default: break;
-        }
-    }
-    return files;
-}
-
-// The process's own folder for its trees, removed when it exits.
-fs::path g_tree_root;
-
-void RemoveTreeRoot() {
-    std::error_code error;
-    if (!g_tree_root.empty()) fs::remove_all(g_tree_root, error);
-}
+using vexa_fuzz::BuildTree;
 
 void CheckTree(const std::string& bytes) {
-    if (g_tree_root.empty()) {
-        // A folder of the process's own in the system's place for them.
-        std::error_code error;
-        std::string folder = (fs::temp_directory_path(error) / "vexa-fuzz-tree-XXXXXX").string();
-        if (error || mkdtemp(folder.data()) == nullptr) return;
-        g_tree_root = folder;
-        std::atexit(RemoveTreeRoot);
-    }
-    const fs::path& root = g_tree_root;
+    const fs::path& root = vexa_fuzz::TreeRoot();
+    if (root.empty()) return;
+    vexa_fuzz::FreshTree(root);
     std::error_code error;
-    fs::remove_all(root / "t", error);
-    fs::create_directories(root / "t", error);
     const std::size_t first_end = bytes.find('\n', 7);
     const std::string choices = bytes.substr(7, first_end == std::string::npos ? 0 : first_end - 7);
     const std::set<std::string> files =

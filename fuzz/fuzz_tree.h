@@ -1,0 +1,201 @@
+// What the targets that run a companion program whole share: a small tree
+// of files built from the input in a folder of the process's own, a test
+// that a path named by the input stays inside it and can be read without
+// waiting, and the process's standard streams put on files, a full device
+// or a pipe nobody reads for the length of one run.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa_fuzz {
+
+namespace fs = std::filesystem;
+
+// A name of the tree: the bytes of a line, its slashes kept as folders but
+// no part that leaves the tree, and not too long.
+inline bool TreeName(std::string_view text, std::string& name) {
+    name.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        if (slash == std::string_view::npos) slash = text.size();
+        const std::string_view part = text.substr(start, slash - start);
+        if (part.empty() || part == "." || part == ".." || part.size() > 40 ||
+            part.find('\0') != std::string_view::npos)
+            return false;
+        if (!name.empty()) name += '/';
+        name += part;
+        start = slash + 1;
+    }
+    return !name.empty() && name.size() < 200;
+}
+
+// Builds the tree of the lines "d NAME", "f NAME\tLENGTH" (the LENGTH bytes
+// after its line end are the file's), "l NAME\tTARGET" and "p NAME" (a
+// FIFO) in `root`. Gives the regular files made.
+inline std::set<std::string> BuildTree(const fs::path& root, std::string_view lines) {
+    std::set<std::string> files;
+    std::size_t start = 0;
+    int entries = 0;
+    while (start < lines.size() && entries < 40) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos) end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 3 || line[1] != ' ') continue;
+        const std::size_t tab = line.find('\t');
+        std::string name;
+        if (!TreeName(line.substr(2, tab == std::string_view::npos ? std::string_view::npos : tab - 2), name))
+            continue;
+        const std::string_view rest =
+            tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+        const fs::path path = root / name;
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        ++entries;
+        switch (line[0]) {
+            case 'd': fs::create_directories(path, error); break;
+            case 'f': {
+                std::size_t length = 0;
+                for (const char ch : rest) {
+                    if (ch < '0' || ch > '9' || length > (1u << 20)) break;
+                    length = length * 10 + static_cast<std::size_t>(ch - '0');
+                }
+                const std::string_view content = lines.substr(start, length);
+                start += content.size();
+                if (fs::exists(fs::symlink_status(path, error))) break;
+                FILE* file = std::fopen(path.c_str(), "wb");
+                if (file == nullptr) break;
+                std::fwrite(content.data(), 1, content.size(), file);
+                std::fclose(file);
+                files.insert(name);
+                break;
+            }
+            case 'l':
+                // Within the tree only: a link out of it could walk the system.
+                if (!rest.empty() && rest[0] != '/' && rest.find("..") == std::string_view::npos &&
+                    rest.find('\0') == std::string_view::npos)
+                    fs::create_symlink(std::string(rest), path, error);
+                break;
+            case 'p': (void)mkfifo(path.c_str(), 0600); break;
+            default: break;
+        }
+    }
+    return files;
+}
+
+namespace detail {
+inline fs::path& TreeRootPath() {
+    static fs::path root;
+    return root;
+}
+inline void RemoveTreeRoot() {
+    std::error_code error;
+    if (!TreeRootPath().empty()) fs::remove_all(TreeRootPath(), error);
+}
+}  // namespace detail
+
+// The process's own folder for its trees, in the system's place for such
+// folders, removed when the process exits. Empty when none can be made.
+inline const fs::path& TreeRoot() {
+    fs::path& root = detail::TreeRootPath();
+    if (root.empty()) {
+        std::error_code error;
+        std::string folder = (fs::temp_directory_path(error) / "vexa-fuzz-tree-XXXXXX").string();
+        if (error || mkdtemp(folder.data()) == nullptr) return root;
+        root = folder;
+        std::atexit(detail::RemoveTreeRoot);
+    }
+    return root;
+}
+
+// The folder `root`/t emptied and made again.
+inline fs::path FreshTree(const fs::path& root) {
+    std::error_code error;
+    fs::remove_all(root / "t", error);
+    fs::create_directories(root / "t", error);
+    return root / "t";
+}
+
+// A path the input names, taken relative to the tree: true when it cannot
+// leave the tree (not absolute, no "..") and reading or writing it cannot
+// wait for another process (it is no FIFO, through links or not).
+inline bool SafeInTree(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return false;
+    if (path.find("..") != std::string::npos) return false;
+    struct stat status;
+    return stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode);
+}
+
+// Where standard output goes for one run.
+enum class OutputTarget { File, Null, Full, ClosedPipe, Closed };
+constexpr unsigned kOutputTargets = 5;
+
+// The process's standard streams on other files for one run: standard
+// input from `input` (or /dev/null), standard output to `target` (a File
+// is `output_file`), standard error to `error_file`. Restore() puts the
+// process's own back.
+struct Streams {
+    int saved[3] = {-1, -1, -1};
+};
+
+inline bool MoveOnto(int fd, int onto) {
+    if (fd < 0) return false;
+    const bool moved = dup2(fd, onto) >= 0;
+    close(fd);
+    return moved;
+}
+
+inline bool Redirect(Streams& streams, const std::string& input, OutputTarget target,
+                     const std::string& output_file, const std::string& error_file) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = 0; fd < 3; ++fd) streams.saved[fd] = dup(fd);
+    bool ok = MoveOnto(open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY), 0);
+    switch (target) {
+        case OutputTarget::File:
+            ok = MoveOnto(open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1) && ok;
+            break;
+        case OutputTarget::Null: ok = MoveOnto(open("/dev/null", O_WRONLY), 1) && ok; break;
+        case OutputTarget::Full: ok = MoveOnto(open("/dev/full", O_WRONLY), 1) && ok; break;
+        case OutputTarget::ClosedPipe: {
+            int ends[2];
+            if (pipe(ends) != 0) return false;
+            close(ends[0]);
+            ok = MoveOnto(ends[1], 1) && ok;
+            break;
+        }
+        case OutputTarget::Closed: close(1); break;
+    }
+    return MoveOnto(open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2) && ok;
+}
+
+inline void Restore(Streams& streams) {
+    for (int fd = 0; fd < 3; ++fd) {
+        if (streams.saved[fd] >= 0) MoveOnto(streams.saved[fd], fd);
+        streams.saved[fd] = -1;
+    }
+}
+
+inline std::string ReadBack(const std::string& path) {
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+}  // namespace vexa_fuzz
