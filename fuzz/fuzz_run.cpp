@@ -18,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "fuzz_tree.h"
 #include "json_value.h"
 #include "output/output.h"
 #include "platform/platform.h"
@@ -437,6 +439,56 @@ bool ReferenceExists(const std::string& name) {
     return found;
 }
 
+// The report through the process's own standard output, as the program's
+// main routine writes it: the argument text cut at its spaces into the
+// words a shell hands over and joined again, the report put on a file and
+// on a full device. The file holds the captured report's bytes; a full
+// device changes no status.
+void CheckStandardOutput(std::string_view arguments, const std::string& other, int other_result) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < arguments.size();) {
+        const std::size_t space = std::min(arguments.find(' ', at), arguments.size());
+        if (space > at) words.emplace_back(arguments.substr(at, space - at));
+        at = space + 1;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("vexa"));
+    for (std::string& word : words) argv.push_back(word.data());
+    const std::string text = vexa::ArgumentText(static_cast<int>(argv.size()), argv.data());
+    std::string expected = other;
+    int expected_result = other_result;
+    if (text != arguments) {
+        expected.clear();
+        vexa::Output output;
+        output.capture = &expected;
+        expected_result = vexa::RunVexa(text, output);
+        vexa::FlushOutput(output);
+    }
+    const std::filesystem::path& root = vexa_fuzz::TreeRoot();
+    if (root.empty()) return;
+    const std::string written = (root / "out").string();
+    const std::string said = (root / "err").string();
+    for (const vexa_fuzz::OutputTarget target :
+         {vexa_fuzz::OutputTarget::File, vexa_fuzz::OutputTarget::Full}) {
+        vexa_fuzz::Streams streams;
+        const bool redirected = vexa_fuzz::Redirect(streams, "", target, written, said);
+        vexa::PrepareOutput();
+        int result = -1;
+        if (redirected) {
+            vexa::Output output;
+            result = vexa::RunVexa(text, output);
+            vexa::FlushOutput(output);
+        }
+        vexa_fuzz::Restore(streams);
+        Require(redirected, "the streams can be put on files");
+        Require(result == expected_result, "where the report goes changes no status");
+        Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
+        if (target == vexa_fuzz::OutputTarget::File)
+            Require(vexa_fuzz::ReadBack(written) == expected,
+                    "standard output holds the captured report's bytes");
+    }
+}
+
 // The run on the input's own argument text: a usage message for no name,
 // "not found" exactly when the search by the C library's rules finds no
 // plain file, a failure to open for a name with wildcards that is found
@@ -449,6 +501,7 @@ void CheckArguments(std::string_view arguments, std::string_view image, const st
     const int other_result = vexa::RunVexa(arguments, output);
     vexa::FlushOutput(output);
     CheckOutput(other, other_result);
+    CheckStandardOutput(arguments, other, other_result);
     // The argument text as Windows hands it over, after the program's own
     // name, quoted or not: the cut gives it back without its leading spaces.
     const std::size_t first = arguments.find_first_not_of(' ');
@@ -480,6 +533,7 @@ void CheckArguments(std::string_view arguments, std::string_view image, const st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    vexa_fuzz::KeepSanitizerReports();
     // One private directory per process: the run reads the signature file
     // from the current directory.
     const char* base = std::getenv("TMPDIR");

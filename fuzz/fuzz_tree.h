@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +19,20 @@
 #include <string_view>
 #include <vector>
 
+// The sanitizers' own, where they are linked in.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
 namespace vexa_fuzz {
 
 namespace fs = std::filesystem;
+
+// A sanitizer's report goes to a copy of standard error made now, so that
+// one raised while a run's standard error is on a file is still seen.
+inline void KeepSanitizerReports() {
+    if (__sanitizer_set_report_fd == nullptr) return;
+    const int kept = dup(2);
+    if (kept >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(kept)));
+}
 
 // A name of the tree: the bytes of a line, its slashes kept as folders but
 // no part that leaves the tree, and not too long.

@@ -243,6 +243,35 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
                            file("\xff\xfe", console) + "d e/m/p/t/y\n" + file("VEXA.SIG", signatures)},
     };
     for (const auto& tree : trees) std::ofstream(folder / tree.first, std::ios::binary) << tree.second;
+    // Command lines run in a tree: the first line's digits choose where
+    // standard output goes (0 a file, 1 /dev/null, 2 a full device, 3 a pipe
+    // nobody reads, 4 closed), whether standard input is the tree's "stdin"
+    // (odd) and the thread start that fails (0 none, 1 the first); the
+    // arguments follow, TAB before each.
+    const std::string images = "d a\nd a/sub\n" + file("a/x.exe", console) + file("a/sub/y.dll", console) +
+                               file("b.txt", "hello") + file("VEXA.SIG", signatures) + "p fifo\nl loop\t.\n";
+    const std::pair<const char*, std::string> command_lines[] = {
+        {"cli-csv-summary", "--CLI\n000\t--csv\t--summary\t--hash\t.\n" + images},
+        {"cli-json-explain", "--CLI\n102\t--json\t--explain\t--jobs\t3\ta\tb.txt\tfifo\tmissing\n" + images},
+        {"cli-stdin-list", "--CLI\n010\t--from-list\t-\t--only\tnamed,not-pe\n" + images +
+                               file("stdin", "a/x.exe\nb.txt\nmissing\n\n")},
+        {"cli-null-list", "--CLI\n001\t-0\t--from-list=list\t--no-notes\n" + images +
+                              file("list", Bytes("a/sub/y.dll\0b.txt\0a\0"))},
+        {"cli-patterns",
+         "--CLI\n003\t--include\t*.exe\t--exclude\ta/sub\t--follow\t--unordered\t.\ta\n" + images},
+        {"cli-full", "--CLI\n200\t--summary\t.\n" + images},
+        {"cli-pipe", "--CLI\n302\t--jobs\t2\t.\n" + images},
+        {"cli-closed", "--CLI\n400\t--csv\t.\n" + images},
+        {"cli-signature-shapes", "--CLI\n000\t--signatures\tlf.sig\ta\n" + images +
+                                     file("lf.sig", "Name, 4D 5A 90 00 03 00 00 00\n")},
+        {"cli-signature-mark", "--CLI\n100\t--signatures=bom.sig\ta\n" + images +
+                                   file("bom.sig", "\xef\xbb\xbfName, 4D 5A 90 00 03 00 00 00\r\n")},
+        {"cli-signature-missing", "--CLI\n000\t--signatures\tnone.sig\ta\n" + images},
+        {"cli-usage", "--CLI\n0\t--jobs\n"},
+        {"cli-help", "--CLI\n0\t--help\n"},
+    };
+    for (const auto& line : command_lines)
+        std::ofstream(folder / line.first, std::ios::binary) << line.second;
 }
 
 int main(int argc, char** argv) {
