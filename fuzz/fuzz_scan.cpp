@@ -28,6 +28,7 @@
 #include "fuzz_check.h"
 #include "fuzz_tree.h"
 #include "json_value.h"
+#include "platform/platform.h"
 #include "scan/scan.h"
 #include "scan/scan_run.h"
 
@@ -294,12 +295,18 @@ void CheckCommandLine(const std::string& bytes) {
     const std::string first = bytes.substr(start, first_end - start);
     const std::size_t tab = std::min(first.find('\t'), first.size());
     const std::string choices = first.substr(0, tab);
-    std::vector<std::string> args;
+    // The arguments as the system hands them to main: each ends at a NUL.
+    std::vector<std::string> words;
     for (std::size_t at = tab; at < first.size();) {
         const std::size_t next = std::min(first.find('\t', at + 1), first.size());
-        args.push_back(first.substr(at + 1, next - at - 1));
+        words.push_back(first.substr(at + 1, next - at - 1));
         at = next;
     }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("vexa-scan"));
+    for (std::string& word : words) argv.push_back(word.data());
+    const std::vector<std::string> args = vexa::ArgumentList(static_cast<int>(argv.size()), argv.data());
+    Require(args.size() == words.size(), "every argument is handed on");
     BuildTree(tree,
               first_end < bytes.size() ? std::string_view(bytes).substr(first_end + 1) : std::string_view());
     // A digit chooses by its value, any other byte by its own.
