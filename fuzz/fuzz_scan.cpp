@@ -353,6 +353,32 @@ void CheckCommandLine(const std::string& bytes) {
         Require(line.rfind("vexa-scan: ", 0) == 0 && line.back() == '\n',
                 "standard error holds lines with the program's name");
     }
+    // The records captured read back in their format: each JSON line an
+    // object; the CSV its header, then rows of as many fields (a quoted
+    // field may hold line ends).
+    vexa::RecordFields fields;
+    fields.hash = options.hash;
+    fields.explain = options.explain;
+    if (options.format == vexa::ScanFormat::Json) {
+        for (const std::string& record : LinesOf(captured)) {
+            Require(vexa_test::ParseJson(record).kind == vexa_test::JsonValue::Kind::Object,
+                    "a JSON record reads back as an object");
+        }
+    } else if (options.format == vexa::ScanFormat::Csv && !captured.empty()) {
+        const std::string header = vexa::CsvHeader(fields);
+        Require(captured.rfind(header, 0) == 0, "the CSV output begins with its header");
+        const std::size_t columns =
+            static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+        std::size_t at = header.size();
+        while (at < captured.size()) {
+            for (std::size_t column = 0; column < columns; ++column) {
+                (void)ReadCsvField(captured, at);
+                Require(at < captured.size(), "a CSV row ends its line");
+                Require(captured[at++] == (column + 1 == columns ? '\n' : ','),
+                        "a CSV row has the header's fields");
+            }
+        }
+    }
     const bool cannot_write = said.find("vexa-scan: cannot write the output: ") != std::string::npos;
     switch (target) {
         case vexa_fuzz::OutputTarget::File:
