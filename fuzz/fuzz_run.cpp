@@ -480,7 +480,11 @@ void CheckStandardOutput(std::string_view arguments, const std::string& other, i
             vexa::FlushOutput(output);
         }
         vexa_fuzz::Restore(streams);
-        Require(redirected, "the streams can be put on files");
+        // Only a system without a full device makes no run.
+        if (!redirected) {
+            Require(target == vexa_fuzz::OutputTarget::Full, "the streams can be put on files");
+            continue;
+        }
         Require(result == expected_result, "where the report goes changes no status");
         Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
         if (target == vexa_fuzz::OutputTarget::File)
