@@ -4,15 +4,11 @@
 // Usage: vexa-sigconv [FILE]          (standard input when FILE is absent or "-")
 //        vexa-sigconv --check FILE
 #include <string>
-#include <vector>
 
 #include "companion/exit_status.h"
 #include "companion/options.h"
-#include "companion/shown_text.h"
-#include "companion/tool_files.h"
 #include "companion/tool_output.h"
-#include "sigconv/check.h"
-#include "sigconv/sigconv.h"
+#include "sigconv/sigconv_run.h"
 
 namespace {
 
@@ -46,94 +42,15 @@ constexpr const char* kHelp =
     "an error, 2 for bad usage, a file that cannot be read or output that cannot\n"
     "be written.\n";
 
-enum Option { kCheck, kHelpOption, kVersion };
-constexpr vexa::KnownOption kOptions[] = {
-    {"--check", nullptr, true},
-    {"--help", "-h", false},
-    {"--version", nullptr, false},
-};
-
-// What the command line asks for.
-struct Request {
-    bool help = false;
-    bool version = false;
-    bool check = false;
-    std::string file = "-";
-};
-
-// False with the usage error.
-bool ReadRequest(const std::vector<std::string>& args, Request& request, std::string& error) {
-    std::vector<vexa::CommandItem> items;
-    if (!vexa::ParseCommandLine(args, kOptions, std::size(kOptions), items, error)) return false;
-    std::size_t files = 0;
-    for (const vexa::CommandItem& item : items) {
-        switch (item.option) {
-            case kCheck:
-                if (request.check) {
-                    error = "--check is given twice";
-                    return false;
-                }
-                request.check = true;
-                request.file = item.value;
-                ++files;
-                break;
-            case kHelpOption: request.help = true; break;
-            case kVersion: request.version = true; break;
-            default: request.file = item.value; ++files;
-        }
-    }
-    if (files > 1) {
-        error = request.check ? "--check takes one FILE and no other" : "more than one FILE";
-        return false;
-    }
-    return true;
-}
-
-int Check(vexa::ToolOutput& out, const std::string& name) {
-    std::string text, reason;
-    if (!vexa::ReadNamedInput(name, text, reason)) {
-        vexa::Say(out, "cannot read " + vexa::ShownText(name) + ": " + reason);
-        return vexa::kExitFailed;
-    }
-    const std::string shown = name == "-" ? "<stdin>" : vexa::ShownText(name);
-    vexa::FileCheck check;
-    check.sink = [&](const vexa::Finding& finding) {
-        vexa::WriteOut(out, vexa::FindingLine(finding, shown));
-    };
-    vexa::CheckSignatureFile(text, check);
-    vexa::WriteOut(out, vexa::CheckSummary(check));
-    return vexa::FinishOut(out, check.errors > 0 ? vexa::kExitIncomplete : vexa::kExitDone);
-}
-
-int Convert(vexa::ToolOutput& out, const std::string& name) {
-    std::string text, reason;
-    if (!vexa::ReadNamedInput(name, text, reason)) {
-        vexa::Say(out, "cannot read " +
-                           (name == "-" ? std::string("standard input") : vexa::ShownText(name)) + ": " +
-                           reason);
-        return vexa::kExitFailed;
-    }
-    const vexa::Conversion result = vexa::ConvertUserDb(text);
-    vexa::WriteOut(out, result.lines);
-    const int status = vexa::FinishOut(out, vexa::kExitDone);
-    if (status != vexa::kExitDone) return status;
-    vexa::Say(out, "converted " + std::to_string(result.converted) + ", loosened " +
-                       std::to_string(result.loosened) + ", skipped " +
-                       std::to_string(result.not_entry_point + result.malformed) + " (ep_only false " +
-                       std::to_string(result.not_entry_point) + ", malformed " +
-                       std::to_string(result.malformed) + ")");
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
     vexa::ToolOutput out;
     out.program = "vexa-sigconv";
-    Request request;
+    vexa::SigconvRequest request;
     std::string error;
-    if (!ReadRequest(vexa::ArgumentList(argc, argv), request, error)) {
+    if (!vexa::ParseSigconvRequest(vexa::ArgumentList(argc, argv), request, error)) {
         vexa::WriteStandardError(vexa::UsageErrorLine(out.program, error));
         return vexa::kExitFailed;
     }
@@ -145,5 +62,5 @@ int main(int argc, char** argv) {
         vexa::WriteOut(out, std::string("vexa-sigconv ") + VEXA_RELEASE + "\n");
         return vexa::FinishOut(out, vexa::kExitDone);
     }
-    return request.check ? Check(out, request.file) : Convert(out, request.file);
+    return vexa::RunSigconv(request, out);
 }

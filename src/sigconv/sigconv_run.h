@@ -1,0 +1,29 @@
+// The run of vexa-sigconv after its command line: the request read from
+// the arguments, then a userdb database converted or a signature file
+// checked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "companion/tool_output.h"
+
+namespace vexa {
+
+// What the command line asks for.
+struct SigconvRequest {
+    bool help = false;
+    bool version = false;
+    bool check = false;
+    std::string file = "-";  // "-": standard input
+};
+
+// Reads the arguments after the program's name. False with the usage error.
+[[nodiscard]] bool ParseSigconvRequest(const std::vector<std::string>& args, SigconvRequest& request,
+                                       std::string& error);
+
+// Converts the request's database, or with `check` checks its signature
+// file; gives the exit status.
+[[nodiscard]] int RunSigconv(const SigconvRequest& request, ToolOutput& out);
+
+}  // namespace vexa
