@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "companion/exit_status.h"
 #include "companion/options.h"
 #include "companion/path_patterns.h"
 #include "companion/tool_files.h"
 #include "fuzz_check.h"
+#include "fuzz_command.h"
 #include "fuzz_tree.h"
 #include "json_value.h"
 #include "platform/platform.h"
@@ -221,26 +221,14 @@ void CheckTree(const std::string& bytes) {
     }
 }
 
-// The lines of a text, each with its line end.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
-
 // True when every path that the run names or lists stays in the tree and
 // every file that it reads whole can be read without waiting: a run must
 // neither walk the system nor wait for a FIFO's writer.
 bool RunStaysInTree(const vexa::ScanOptions& options, const std::string& input) {
     using vexa_fuzz::SafeInTree;
+    using vexa_fuzz::StaysInTree;
     for (const std::string& path : options.paths) {
-        if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos) return false;
+        if (path.empty() || !StaysInTree(path)) return false;
     }
     if (!options.signatures.empty() && !SafeInTree(options.signatures)) return false;
     for (const std::string& list : options.lists) {
@@ -248,124 +236,21 @@ bool RunStaysInTree(const vexa::ScanOptions& options, const std::string& input) 
         if (file.empty()) continue;
         if (!SafeInTree(file)) return false;
         for (const std::string& path : vexa::PathsOfList(vexa_fuzz::ReadBack(file), options.null_separated)) {
-            if (path[0] == '/' || path.find("..") != std::string::npos) return false;
+            if (!StaysInTree(path)) return false;
         }
     }
     return true;
 }
 
-// One run of the scanner with the process's streams on files: standard
-// input from `input`, standard output to `target`. Gives the status, the
-// bytes written (for a File) and what standard error said.
-int RunWithStreams(const vexa::ScanOptions& options, const fs::path& root, const std::string& input,
-                   vexa_fuzz::OutputTarget target, std::string* capture, std::string& written,
-                   std::string& said) {
-    const std::string output_file = (root / "out").string();
-    const std::string error_file = (root / "err").string();
-    vexa_fuzz::Streams streams;
-    const bool redirected = vexa_fuzz::Redirect(streams, input, target, output_file, error_file);
-    vexa::PrepareToolStreams();
-    int status = -1;
-    if (redirected) {
-        vexa::ToolOutput out;
-        out.program = "vexa-scan";
-        out.capture = capture;
-        status = vexa::RunScan(options, out);
-    }
-    vexa_fuzz::Restore(streams);
-    vexa::PrepareToolStreams();
-    // Only a system without a full device makes no run.
-    if (!redirected) {
-        Require(target == vexa_fuzz::OutputTarget::Full, "the streams can be put on files");
-        return -1;
-    }
-    written = target == vexa_fuzz::OutputTarget::File ? vexa_fuzz::ReadBack(output_file) : std::string();
-    said = vexa_fuzz::ReadBack(error_file);
-    return status;
-}
-
-// "--CLI", a line of the run's choices and its arguments (TAB between
-// them), then a tree: the scanner's run from its command line, in the
-// tree, its standard output on a file, /dev/null, a full device, a pipe
-// nobody reads or a closed descriptor, and a chosen thread start failing.
-// The run says what it must and writes the records that a run captured
-// whole writes, whatever befalls its output.
-void CheckCommandLine(const std::string& bytes) {
-    const fs::path& root = vexa_fuzz::TreeRoot();
-    if (root.empty()) return;
-    const fs::path tree = vexa_fuzz::FreshTree(root);
-    const std::size_t start = 6;
-    const std::size_t first_end = std::min(bytes.find('\n', start), bytes.size());
-    const std::string first = bytes.substr(start, first_end - start);
-    const std::size_t tab = std::min(first.find('\t'), first.size());
-    const std::string choices = first.substr(0, tab);
-    // The arguments as the system hands them to main: each ends at a NUL.
-    std::vector<std::string> words;
-    for (std::size_t at = tab; at < first.size();) {
-        const std::size_t next = std::min(first.find('\t', at + 1), first.size());
-        words.push_back(first.substr(at + 1, next - at - 1));
-        at = next;
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("vexa-scan"));
-    for (std::string& word : words) argv.push_back(word.data());
-    const std::vector<std::string> args = vexa::ArgumentList(static_cast<int>(argv.size()), argv.data());
-    Require(args.size() == words.size(), "every argument is handed on");
-    BuildTree(tree,
-              first_end < bytes.size() ? std::string_view(bytes).substr(first_end + 1) : std::string_view());
-    // A digit chooses by its value, any other byte by its own.
-    const auto choice = [&](std::size_t k) {
-        const unsigned byte = k < choices.size() ? static_cast<unsigned char>(choices[k]) : '0';
-        return byte >= '0' && byte <= '9' ? byte - '0' : byte;
-    };
-
-    vexa::ScanOptions options;
-    std::string error;
-    const vexa::OptionsOutcome outcome = vexa::ParseScanOptions(args, options, error);
-    if (outcome == vexa::OptionsOutcome::Usage) {
-        const std::string line = vexa::UsageErrorLine("vexa-scan", error);
-        Require(line.rfind("vexa-scan: ", 0) == 0 && line.find('\n') == line.size() - 1,
-                "a usage error is one line with the program's name");
-    }
-    if (outcome != vexa::OptionsOutcome::Run) return;
-    // Named from inside the tree, where the run works.
-    std::string input = choice(1) % 2 == 1 ? "stdin" : "";
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr || chdir(tree.c_str()) != 0) return;
-    // Without such a file (or with a FIFO in its place) standard input is
-    // /dev/null.
-    struct stat input_status;
-    if (!input.empty() && (stat(input.c_str(), &input_status) != 0 || S_ISFIFO(input_status.st_mode)))
-        input.clear();
-    if (!RunStaysInTree(options, input)) {
-        Require(chdir(cwd) == 0, "the fuzzer's folder is there again");
-        return;
-    }
-    const auto target = static_cast<vexa_fuzz::OutputTarget>(choice(0) % vexa_fuzz::kOutputTargets);
-    vexa::FailThreadStartsFrom(choice(2) % 4);
-    std::string written, said;
-    const int status = RunWithStreams(options, root, input, target, nullptr, written, said);
-    vexa::FailThreadStartsFrom(0);
-    std::string captured, unused, said_captured;
-    const int captured_status =
-        RunWithStreams(options, root, input, vexa_fuzz::OutputTarget::Null, &captured, unused, said_captured);
-    Require(chdir(cwd) == 0, "the fuzzer's folder is there again");
-    if (status < 0 || captured_status < 0) return;
-
-    Require(status >= 0 && status <= 2 && captured_status >= 0 && captured_status <= 2,
-            "a run ends with a status of its convention");
-    for (const std::string& line : LinesOf(said)) {
-        Require(line.rfind("vexa-scan: ", 0) == 0 && line.back() == '\n',
-                "standard error holds lines with the program's name");
-    }
-    // The records captured read back in their format: each JSON line an
-    // object; the CSV its header, then rows of as many fields (a quoted
-    // field may hold line ends).
+// The records captured read back in their format: each JSON line an
+// object; the CSV its header, then rows of as many fields (a quoted field
+// may hold line ends).
+void CheckCapturedRecords(const vexa::ScanOptions& options, const std::string& captured) {
     vexa::RecordFields fields;
     fields.hash = options.hash;
     fields.explain = options.explain;
     if (options.format == vexa::ScanFormat::Json) {
-        for (const std::string& record : LinesOf(captured)) {
+        for (const std::string& record : vexa_fuzz::LinesOf(captured)) {
             Require(vexa_test::ParseJson(record).kind == vexa_test::JsonValue::Kind::Object,
                     "a JSON record reads back as an object");
         }
@@ -384,37 +269,58 @@ void CheckCommandLine(const std::string& bytes) {
             }
         }
     }
-    const bool cannot_write = said.find("vexa-scan: cannot write the output: ") != std::string::npos;
-    switch (target) {
-        case vexa_fuzz::OutputTarget::File:
-        case vexa_fuzz::OutputTarget::Null:
-            Require(status == captured_status, "the status is the captured run's");
-            Require(!cannot_write, "output taken whole is never said to be lost");
-            if (target != vexa_fuzz::OutputTarget::File) break;
-            if (options.unordered) {
-                std::vector<std::string> mine = LinesOf(written), theirs = LinesOf(captured);
-                std::sort(mine.begin(), mine.end());
-                std::sort(theirs.begin(), theirs.end());
-                Require(mine == theirs, "unordered, the records are the captured run's");
-            } else {
-                Require(written == captured, "the records written are the captured run's bytes");
-            }
-            break;
-        case vexa_fuzz::OutputTarget::Full:
-        case vexa_fuzz::OutputTarget::Closed:
-            if (captured.empty()) {
-                Require(status == captured_status, "with nothing to write the status is the captured run's");
-            } else {
-                Require(status == vexa::kExitFailed && cannot_write,
-                        "output that is lost is told, with status 2");
-            }
-            break;
-        case vexa_fuzz::OutputTarget::ClosedPipe:
-            Require(!cannot_write, "a reader that went away is no failure to tell");
-            if (captured.empty())
-                Require(status == captured_status, "with nothing to write the status is the captured run's");
-            break;
+}
+
+// "--CLI" (fuzz_command.h): the scanner's run from its command line, in
+// the tree, its standard output on a file, /dev/null, a full device, a
+// pipe nobody reads or a closed descriptor (the first digit), standard
+// input the tree's "stdin" (the second, odd) and the thread starts from
+// the one the third digit says failing. The run says what it must and
+// writes the records that the same run captured whole writes.
+void CheckCommandLine(const std::string& bytes) {
+    const fs::path& root = vexa_fuzz::TreeRoot();
+    if (root.empty()) return;
+    const vexa_fuzz::CommandInput input = vexa_fuzz::SplitCommandInput(bytes, "vexa-scan");
+    const fs::path tree = vexa_fuzz::FreshTree(root);
+    BuildTree(tree, input.tree);
+
+    vexa::ScanOptions options;
+    std::string error;
+    const vexa::OptionsOutcome outcome = vexa::ParseScanOptions(input.args, options, error);
+    if (outcome == vexa::OptionsOutcome::Usage) {
+        const std::string line = vexa::UsageErrorLine("vexa-scan", error);
+        Require(line.rfind("vexa-scan: ", 0) == 0 && line.find('\n') == line.size() - 1,
+                "a usage error is one line with the program's name");
     }
+    if (outcome != vexa::OptionsOutcome::Run) return;
+    vexa_fuzz::InTree place;
+    if (!vexa_fuzz::EnterTree(place, tree)) return;
+    const std::string standard_input =
+        vexa_fuzz::StandardInputOfTree(vexa_fuzz::Choice(input.choices, 1) % 2 == 1);
+    if (!RunStaysInTree(options, standard_input)) {
+        vexa_fuzz::LeaveTree(place);
+        return;
+    }
+    const auto target =
+        static_cast<vexa_fuzz::OutputTarget>(vexa_fuzz::Choice(input.choices, 0) % vexa_fuzz::kOutputTargets);
+    std::string captured;
+    const auto run = [&](std::string* capture) {
+        vexa::ToolOutput out;
+        out.program = "vexa-scan";
+        out.capture = capture;
+        return vexa::RunScan(options, out);
+    };
+    vexa_fuzz::StreamsRun real, whole;
+    vexa::FailThreadStartsFrom(vexa_fuzz::Choice(input.choices, 2) % 4);
+    const bool made = vexa_fuzz::RunOnStreams(
+        root, standard_input, target, [&] { return run(nullptr); }, real);
+    vexa::FailThreadStartsFrom(0);
+    const bool made_whole = vexa_fuzz::RunOnStreams(
+        root, standard_input, vexa_fuzz::OutputTarget::Null, [&] { return run(&captured); }, whole);
+    vexa_fuzz::LeaveTree(place);
+    if (!made || !made_whole) return;
+    CheckCapturedRecords(options, captured);
+    vexa_fuzz::CheckStreamsRun("vexa-scan", target, real, captured, whole.status, !options.unordered);
 }
 
 }  // namespace
@@ -426,7 +332,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (bytes.rfind("--CLI\n", 0) == 0) {
+    if (bytes.rfind(vexa_fuzz::kCommandPrefix, 0) == 0) {
         CheckCommandLine(bytes);
         return 0;
     }

@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "companion/options.h"
+#include "fuzz_command.h"
+#include "sigconv/check.h"
 #include "sigconv/sigconv.h"
+#include "sigconv/sigconv_run.h"
 #include "signature/signature.h"
 
 namespace {
 
-void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "broken invariant: %s\n", what);
-    std::abort();
-}
+using vexa_fuzz::Require;
 
 // The tokens of a written byte list: two hex digits or "??" each, single
 // spaces between them.
@@ -37,12 +37,91 @@ std::size_t WellFormedTokens(std::string_view list) {
     return tokens;
 }
 
+// "--CLI" (fuzz_command.h): vexa-sigconv from its command line, in the
+// tree, its standard output chosen by the first digit, standard input the
+// tree's "stdin" when the second is odd. Beside what every such run shows,
+// a conversion writes the database's lines and, done, says its counts;
+// a check writes its findings and ends with 1 exactly when it found an
+// error.
+void CheckCommandLine(std::string_view bytes) {
+    const vexa_fuzz::fs::path& root = vexa_fuzz::TreeRoot();
+    if (root.empty()) return;
+    const vexa_fuzz::CommandInput input = vexa_fuzz::SplitCommandInput(bytes, "vexa-sigconv");
+    const vexa_fuzz::fs::path tree = vexa_fuzz::FreshTree(root);
+    vexa_fuzz::BuildTree(tree, input.tree);
+    vexa::SigconvRequest request;
+    std::string error;
+    if (!vexa::ParseSigconvRequest(input.args, request, error)) {
+        const std::string line = vexa::UsageErrorLine("vexa-sigconv", error);
+        Require(!error.empty() && line.find('\n') == line.size() - 1, "a usage error is one line");
+        return;
+    }
+    if (request.help || request.version) return;
+    vexa_fuzz::InTree place;
+    if (!vexa_fuzz::EnterTree(place, tree)) return;
+    const std::string standard_input =
+        vexa_fuzz::StandardInputOfTree(vexa_fuzz::Choice(input.choices, 1) % 2 == 1);
+    const std::string file = request.file == "-" ? standard_input : request.file;
+    if (!file.empty() && !vexa_fuzz::SafeInTree(file)) {
+        vexa_fuzz::LeaveTree(place);
+        return;
+    }
+    const std::string text = file.empty() ? std::string() : vexa_fuzz::ReadBack(file);
+    const auto target =
+        static_cast<vexa_fuzz::OutputTarget>(vexa_fuzz::Choice(input.choices, 0) % vexa_fuzz::kOutputTargets);
+    std::string captured;
+    const auto run = [&](std::string* capture) {
+        vexa::ToolOutput out;
+        out.program = "vexa-sigconv";
+        out.capture = capture;
+        return vexa::RunSigconv(request, out);
+    };
+    vexa_fuzz::StreamsRun real, whole;
+    const bool made = vexa_fuzz::RunOnStreams(
+        root, standard_input, target, [&] { return run(nullptr); }, real);
+    const bool made_whole = vexa_fuzz::RunOnStreams(
+        root, standard_input, vexa_fuzz::OutputTarget::Null, [&] { return run(&captured); }, whole);
+    vexa_fuzz::LeaveTree(place);
+    if (!made || !made_whole) return;
+    vexa_fuzz::CheckStreamsRun("vexa-sigconv", target, real, captured, whole.status, true);
+    if (whole.status == vexa::kExitFailed) {
+        Require(captured.empty() && whole.said.find("vexa-sigconv: cannot read ") == 0,
+                "a file that cannot be read is told, and nothing is written");
+        return;
+    }
+    if (request.check) {
+        vexa::FileCheck check;
+        check.sink = [](const vexa::Finding&) {};
+        vexa::CheckSignatureFile(text, check);
+        Require(whole.status == (check.errors > 0 ? vexa::kExitIncomplete : vexa::kExitDone),
+                "a check ends with 1 exactly when it found an error");
+        const std::string summary = vexa::CheckSummary(check);
+        Require(captured.size() >= summary.size() &&
+                    captured.compare(captured.size() - summary.size(), summary.size(), summary) == 0,
+                "a check's findings end with its summary");
+        return;
+    }
+    const vexa::Conversion conversion = vexa::ConvertUserDb(text);
+    Require(whole.status == vexa::kExitDone && captured == conversion.lines,
+            "a conversion writes the database's lines");
+    Require(
+        whole.said.rfind("vexa-sigconv: converted " + std::to_string(conversion.converted) + ", ", 0) == 0,
+        "a conversion done says its counts");
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return 0; }
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    vexa_fuzz::KeepSanitizerReports();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.rfind(vexa_fuzz::kCommandPrefix, 0) == 0) {
+        CheckCommandLine(text);
+        return 0;
+    }
     const vexa::Conversion conversion = vexa::ConvertUserDb(text);
     const std::string_view lines = conversion.lines;
     std::size_t signatures = 0, loosened_notes = 0, start = 0;

@@ -198,6 +198,28 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
     std::ofstream(folder / "long-name-directives", std::ios::binary)
         << kDirectiveForms << "[" << LongName() << "]\r\nsignature = 55 8B EC\r\nep_only = true\r\n"
         << "[#check: allow few-fixed:]\r\nsignature = 55 8B\r\nep_only = true\r\n";
+    // Command lines run in a tree (see the scanner's seeds for the digits:
+    // where standard output goes, whether standard input is the tree's
+    // "stdin").
+    const auto file = [](const std::string& name, const std::string& bytes) {
+        return "f " + name + "\t" + std::to_string(bytes.size()) + "\n" + bytes;
+    };
+    const std::string database =
+        "[Example Compiler 6]\r\nsignature = 55 8B EC 6A FF 68 ?? ?? 6?\r\nep_only = true\r\n";
+    const std::string signatures = ProjectSignatures();
+    const std::pair<const char*, std::string> command_lines[] = {
+        {"cli-convert", "--CLI\n0\tdb.txt\n" + file("db.txt", database)},
+        {"cli-convert-stdin", "--CLI\n01\n" + file("stdin", database)},
+        {"cli-convert-full", "--CLI\n2\tdb.txt\n" + file("db.txt", database)},
+        {"cli-check", "--CLI\n0\t--check\tVEXA.SIG\n" + file("VEXA.SIG", signatures)},
+        {"cli-check-stdin-pipe", "--CLI\n31\t--check=-\n" + file("stdin", "A, 55\nB, 8B EC\n")},
+        {"cli-check-closed", "--CLI\n4\t--check\tVEXA.SIG\n" + file("VEXA.SIG", signatures)},
+        {"cli-check-folder", "--CLI\n0\t--check\td\nd d\n"},
+        {"cli-missing", "--CLI\n1\tnone.txt\n"},
+        {"cli-usage", "--CLI\n0\t--check\ta\tb\n"},
+    };
+    for (const auto& line : command_lines)
+        std::ofstream(folder / line.first, std::ios::binary) << line.second;
 }
 
 }  // namespace
