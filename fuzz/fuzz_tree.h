@@ -91,7 +91,7 @@ inline std::set<std::string> BuildTree(const fs::path& root, std::string_view li
                 if (fs::exists(fs::symlink_status(path, error))) break;
                 FILE* file = std::fopen(path.c_str(), "wb");
                 if (file == nullptr) break;
-                std::fwrite(content.data(), 1, content.size(), file);
+                if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file);
                 std::fclose(file);
                 files.insert(name);
                 break;
