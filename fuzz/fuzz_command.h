@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,11 +143,20 @@ inline void CheckStreamsRun(const char* program, OutputTarget target, const Stre
                 captured_status >= vexa::kExitDone && captured_status <= vexa::kExitFailed,
             "a run ends with a status of its convention");
     const std::string prefix = std::string(program) + ": ";
-    for (const std::string& line : LinesOf(real.said)) {
+    const std::vector<std::string> lines = LinesOf(real.said);
+    for (const std::string& line : lines) {
         Require(line.rfind(prefix, 0) == 0 && line.back() == '\n',
                 "standard error holds lines with the program's name");
     }
-    const bool told = real.said.find(prefix + "cannot write the output: ") != std::string::npos;
+    // Lost output is told by a line of its own, whole: a name in another
+    // message may hold the same words.
+    const auto told_of = [&](int error) {
+        const std::string told =
+            prefix + "cannot write the output: " + vexa::ReasonOfErrorNumber(error) + "\n";
+        return std::find(lines.begin(), lines.end(), told) != lines.end();
+    };
+    const bool lost = target == OutputTarget::Full ? told_of(ENOSPC) : told_of(EBADF);
+    const bool told = told_of(ENOSPC) || told_of(EBADF) || told_of(EPIPE) || told_of(EIO);
     switch (target) {
         case OutputTarget::File:
         case OutputTarget::Null:
@@ -168,7 +178,7 @@ inline void CheckStreamsRun(const char* program, OutputTarget target, const Stre
                 Require(real.status == captured_status,
                         "with nothing to write the status is the captured run's");
             } else {
-                Require(real.status == vexa::kExitFailed && told,
+                Require(real.status == vexa::kExitFailed && lost,
                         "output that is lost is told, with status 2");
             }
             break;
