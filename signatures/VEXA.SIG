@@ -3,23 +3,23 @@
 #layout and for bytes that differ between the samples
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 58 samples
 MinGW-w64 GCC/Clang or GNAT - 32-bit console program, C7 05 ?? ?? ?? ?? 00 00 00 00 E9 ?? ?? ?? ?? 90
-MinGW-w64 GCC/Clang or GNAT - 32-bit console program (variant 2), 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 83 C4 0C E9 ?? ?? ?? ?? 90 90 90 90 90 90
+MinGW-w64 GCC/Clang or GNAT - 32-bit console program (variant 2), 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 83 C4 0C E9
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
 MinGW-w64 GCC/Clang - 32-bit GUI program, C7 05 ?? ?? ?? ?? 01 00 00 00 E9 ?? ?? ?? ?? 90
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 72 samples
 MinGW-w64 GCC/Clang - 32-bit DLL, 83 EC 0C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 4C 24 18 8B 54 24 14 8B 44 24 10 E8
 MinGW-w64 GCC/Clang - 32-bit DLL (variant 2), 83 EC 1C C7 05 ?? ?? ?? ?? 00 00 00 00 8B 54 24 24 83 FA 01 74 ?? 8B 4C 24 28 8B 44 24 20
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), -municode, and GNAT: 62 samples
-MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+MinGW-w64 GCC/Clang or GNAT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 2), 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 90 90
-MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 3), 48 83 EC 28 C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? 90 90 90 90
+MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 3), 48 83 EC 28 C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 56 samples
-MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3 0F 1F 00
+MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static): 81 samples
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9
-MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
-MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 90
-MinGW-w64 GCC/Clang - 64-bit DLL (variant 4), 48 83 EC 48 83 FA 01 C7 05 ?? ?? ?? ?? 00 00 00 00 74 ?? 48 83 C4 48 E9 ?? ?? ?? ?? 0F 1F 40 00
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 4), 48 83 EC 48 83 FA 01 C7 05 ?? ?? ?? ?? 00 00 00 00 74 ?? 48 83 C4 48 E9
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 21 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
 .NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00
@@ -37,9 +37,9 @@ NSIS installer - Unicode 32-bit, 55 89 E5 57 56 8D B5 18 FC FF FF 53 81 EC 2C 04
 NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48 04 00 00 B9 01 80 00 00 FF 15
 #from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
-Go - 32-bit program (variant 2), 83 EC 0C 8B 44 24 0C 8D 5C 24 10 89 44 24 04 89 5C 24 08 C7 04 24 FF FF FF FF E9 ?? ?? ?? ?? CC
+Go - 32-bit program (variant 2), 83 EC 0C 8B 44 24 0C 8D 5C 24 10 89 44 24 04 89 5C 24 08 C7 04 24 FF FF FF FF E9
 #from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
-Go - 64-bit program (variant 2), 48 8D 74 24 08 48 8B 3C 24 48 8D 05 ?? ?? ?? ?? FF E0 CC CC CC CC CC CC CC CC CC CC CC CC CC CC
+Go - 64-bit program (variant 2), 48 8D 74 24 08 48 8B 3C 24 48 8D 05 ?? ?? ?? ?? FF E0
 #from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 10 samples
 Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
 Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
@@ -95,10 +95,10 @@ Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ??
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 55 8B EC 83 7D 0C 01 0F 84 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
-Microsoft Visual C++ run-time - 32-bit DLL (variant 4), 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC CC
+Microsoft Visual C++ run-time - 32-bit DLL (variant 4), 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9
 Microsoft Visual C++ run-time - 32-bit DLL (variant 5), 83 7C 24 08 01 75 ?? E8 ?? ?? ?? ?? FF 74 24 04 8B 4C 24 10 8B 54 24 0C E8 ?? ?? ?? ?? 59
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
-Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC
+Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
 #from the Node.js addons of npm packages: 35 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
@@ -121,9 +121,9 @@ MinGW-w64 Clang CRT - 32-bit GUI program, A1 ?? ?? ?? ?? C7 00 01 00 00 00 E9
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 4 samples
 MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?? ?? ?? ?? C7 06 00 00 00 00 50 E8
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
-MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
-MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3 66 90
+MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3
 #from the ARM64 DLLs of npm packages built with mingw-w64's start-up code compiled by Clang: 2 samples
 MinGW-w64 Clang CRT - ARM64 DLL, F3 53 BD A9 F5 5B 01 A9 ?? ?? ?? ?? ?? ?? ?? ?? F3 03 02 AA ?? 03 01 2A D6 ?? ?? F9 3F 04 00 71
 #from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
@@ -162,8 +162,8 @@ Delphi - 32-bit (variant 5), 55 8B EC 83 C4 F4 E8
 Inno Setup installer stub, 55 8B EC 83 C4 A4 53 56 57 33 C0 89 45 C4 89 45 C0 89 45 A4 89 45 D0 89 45 C8 89 45 CC 89 45 D4
 Inno Setup installer stub (variant 2), 55 8B EC 83 C4 C4 53 56 57 33 C0 89 45 F0 89 45 DC E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8
 #from Debian wine: the DLL modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 273 samples
-Wine built-in - 64-bit module, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3 90 90
-Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3 0F 1F 84 00 00 00 00 00
+Wine built-in - 64-bit module, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 C3
+Wine built-in - 64-bit DLL (variant 3), 53 48 83 EC 20 48 89 CB 83 FA 01 74 ?? B8 01 00 00 00 48 83 C4 20 5B C3
 #from Debian wine: the program modules in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows: 52 samples
 Wine built-in - 64-bit program, 57 56 53 48 83 EC 20 B9 01 00 00 00 E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? E8 ?? ?? ?? ?? 8B 30
 #from Debian wine: the DLL modules in /usr/lib/i386-linux-gnu/wine/i386-windows: 272 samples

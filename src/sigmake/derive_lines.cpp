@@ -134,7 +134,9 @@ void MergeClusters(Clustering& state) {
 
 std::vector<DerivedLine> DeriveLines(std::string_view name, const std::vector<MaskedCode>& samples,
                                      std::size_t min_fixed) {
-    Clustering state{DistinctItems(samples), min_fixed};
+    std::vector<MaskedCode> codes = samples;
+    for (MaskedCode& code : codes) DropFillAfterExit(code, min_fixed);
+    Clustering state{DistinctItems(codes), min_fixed};
     MergeClusters(state);
     std::vector<DerivedLine> lines;
     for (Cluster& cluster : state.clusters) {

@@ -74,6 +74,12 @@ MaskedCode MaskOperands(const Sample& sample, const MaskRules& rules = {});
 // disagreement where the bytes differ.
 MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b);
 
+// The fill after the jump or return that leaves a routine held whole is
+// the assembler's, not the routine's, and other builds fill otherwise:
+// where the routine's own fixed bytes reach `min_fixed`, the code ends at
+// the jump. A shorter routine keeps its fill, which then tells it apart.
+void DropFillAfterExit(MaskedCode& code, std::size_t min_fixed);
+
 // The line's tokens: positions up to the last fixed byte.
 std::size_t TokenCount(const MaskedCode& code);
 // What the minimum of fixed bytes is held against: the fixed bytes; for

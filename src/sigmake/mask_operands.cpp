@@ -399,6 +399,15 @@ MaskedCode MergeCode(const MaskedCode& a, const MaskedCode& b) {
     return merged;
 }
 
+void DropFillAfterExit(MaskedCode& code, std::size_t min_fixed) {
+    if (code.exit_end == 0 || code.length <= code.exit_end) return;
+    std::size_t fixed = 0;
+    for (std::size_t k = 0; k < code.exit_end; ++k) fixed += code.kind[k] == TokenKind::Fixed ? 1u : 0u;
+    if (fixed < min_fixed) return;
+    code.length = code.exit_end;
+    Normalize(code);
+}
+
 std::size_t TokenCount(const MaskedCode& code) {
     std::size_t count = code.length;
     while (count > 0 && code.kind[count - 1] != TokenKind::Fixed) --count;

@@ -72,8 +72,9 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
         Masked("83 EC 1C E8 80 20 00 00 83 C4 1C C3 90 90 90 90 55 89 E5 83 EC 18 8B 45 08 89 04 24 E8 00 00 "
                "00"),
     };
+    // The line ends at the return: the fill after it is the assembler's.
     EXPECT_EQ(FileText(DeriveLines("Tool", samples, kMinFixedBytes)),
-              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
+              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
     // Without fill after the return, the builds that run on are decoded on
     // into their next function, and merge whole into the one that ends.
     const std::vector<MaskedCode> packed = {
@@ -83,6 +84,31 @@ TEST(DeriveLinesTest, ALineThatRunsOnInSomeBuildsMergesIntoTheShorterOne) {
     };
     EXPECT_EQ(FileText(DeriveLines("Tool", packed, kMinFixedBytes)),
               "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
+}
+
+TEST(DeriveLinesTest, TheFillAfterTheExitCountsOnlyForARoutineTooShortWithoutIt) {
+    // The same routine from two assemblers, each of which fills after the
+    // return its own way, in sample sets that hold only one of them: the
+    // lines are the same and name both. Fill that an operating system's
+    // linker or another assembler puts there is no part of the start-up.
+    for (const char* fill : {"90 90 90 90", "8D 74 26 00", "0F 1F 40 00"}) {
+        SCOPED_TRACE(fill);
+        const std::vector<MaskedCode> one = {
+            Masked(std::string("83 EC 1C E8 00 10 00 00 83 C4 1C C3 ") + fill)};
+        EXPECT_EQ(FileText(DeriveLines("Tool", one, kMinFixedBytes)),
+                  "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3\r\n");
+    }
+    // A routine of fewer fixed bytes than the minimum keeps the fill up to
+    // the boundary: without it no line would be left, and the fill tells
+    // its toolchain.
+    const std::vector<MaskedCode> stub = {Masked("E9 00 10 00 00 CC CC CC CC CC CC CC CC CC CC CC"),
+                                          Masked("E9 40 20 00 00 CC CC CC CC CC CC CC CC CC CC CC")};
+    EXPECT_EQ(FileText(DeriveLines("Stub", stub, kMinFixedBytes)),
+              "Stub, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC\r\n");
+    // The minimum decides: with a higher one the routine above is short too.
+    const std::vector<MaskedCode> frame = {Masked("83 EC 1C E8 00 10 00 00 83 C4 1C C3 90 90 90 90")};
+    EXPECT_EQ(FileText(DeriveLines("Tool", frame, 9)),
+              "Tool, 83 EC 1C E8 ?? ?? ?? ?? 83 C4 1C C3 90 90 90 90\r\n");
 }
 
 TEST(DeriveLinesTest, TheOrderOfTheSamplesChangesNothing) {

@@ -56,7 +56,7 @@ const char* const k64b =
     "48 83 EC 28 E8 44 03 00 00 48 83 C4 28 E9 0B FD FF FF CC CC CC CC CC CC 48 89 5C 24 08 57 48 83";
 // The line ends with the fill after the jump: the next function lies
 // wherever the linker's alignment puts it.
-const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9 ?? ?? ?? ?? CC CC CC CC CC CC";
+const char* const k64Line = "48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9";
 
 TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     TempDir dir;
@@ -170,7 +170,7 @@ TEST(SigmakeBulkTest, SeveralMachinesGetLinesOfTheirOwn) {
     dir.Write("a64.exe", X64(k64a));
     dir.Write("b64.exe", X64(k64b));
     const std::string counts64 =
-        "2 samples, 24 tokens, 16 fixed, 8 wildcarded as operands, 0 by disagreement";
+        "2 samples, 14 tokens, 10 fixed, 4 wildcarded as operands, 0 by disagreement";
     const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "b64.exe", "a.exe", "b.exe", "a64.exe"},
          0,
