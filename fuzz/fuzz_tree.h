@@ -72,7 +72,9 @@ inline std::set<std::string> BuildTree(const fs::path& root, std::string_view li
                     if (ch < '0' || ch > '9' || length > (1u << 20)) break;
                     length = length * 10 + static_cast<std::size_t>(ch - '0');
                 }
-                const std::string_view content = lines.substr(start, length);
+                // A last line with no line end has no bytes after it.
+                const std::string_view content =
+                    start < lines.size() ? lines.substr(start, length) : std::string_view();
                 start += content.size();
                 if (fs::exists(fs::symlink_status(path, error))) break;
                 FILE* file = std::fopen(path.c_str(), "wb");
