@@ -335,12 +335,15 @@ struct Outcome {
     std::string members;
 };
 
+// The arguments, cut at TABs. An argument ends at a NUL byte, as one that
+// a program is given does.
 std::vector<std::string> ArgumentsAtTab(std::string_view text) {
     std::vector<std::string> args;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= text.size(); ++k) {
         if (k == text.size() || text[k] == '\t') {
-            args.emplace_back(text.substr(start, k - start));
+            const std::string_view arg = text.substr(start, k - start);
+            args.emplace_back(arg.substr(0, arg.find('\0')));
             start = k + 1;
         }
     }
