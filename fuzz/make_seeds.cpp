@@ -179,6 +179,9 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
                                 file("set/v.exe", vexa_test::EntryCodeImage(0x8664, x64[1], true));
     const std::string thumb_set = file("t1.exe", vexa_test::EntryCodeImage(0x1C4, thumb, false)) +
                                   file("t2.exe", vexa_test::EntryCodeImage(0x1C4, thumb, false));
+    const std::string wide =
+        "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC "
+        "?? ??\r\n";
     const std::string older = "Older, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00";
     const std::pair<const char*, std::string> runs[] = {
         {"make-machines", "--MAKE\n0\tName\tset\n" + x86_set + x64_set +
@@ -203,8 +206,37 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
          "--MAKE\n0\tName\t--members\tnone/m.txt\t--min-fixed\t32\tset\n" + x86_set + "p fifo\n"},
         {"make-usage", "--MAKE\n0\tName\t--machine\tz80\tset\n"},
         {"make-bad-name", "--MAKE\n0\tName, 55\tset\n" + x86_set},
+        // Lines that an existing line beats, that join another, that are
+        // too loosely fixed, and a sample with no code at its entry.
+        {"make-beaten", "--MAKE\n0\tName\t--signatures\twide.sig\t.\n" + x86_set + file("wide.sig", wide) +
+                            file("empty.exe", vexa_test::EntryCodeImage(0x14C, "", false))},
+        {"make-against-plain",
+         "--MAKE\n0\tName\tset\t--against\tset\tother\n" + x86_set + x64_set + file("other/y.txt", "text")},
+        {"make-none-left", "--MAKE\n0\tName\t--min-fixed\t32\t--members\tm\tset\n" + x86_set},
     };
     for (const auto& run : runs) std::ofstream(folder / run.first, std::ios::binary) << run.second;
+    // Each file the run needs that it cannot have, and each usage error.
+    const char* const failing[] = {
+        "--against\tmissing",
+        "--from-list\tset",
+        "--from-list\tmissing",
+        "--signatures\tmissing",
+        "--signatures\tset",
+        "--members\tset",
+        "--machine\tx86\t--machine\tx64",
+        "--min-fixed\t33",
+        "--members\ta\t--members\tb",
+        "--signatures=",
+        "--against",
+    };
+    int k = 0;
+    for (const char* args : failing) {
+        std::ofstream(folder / ("make-fails-" + std::to_string(k++)), std::ios::binary)
+            << "--MAKE\n0\tName\tset\t" << args << "\n"
+            << x86_set << "p fifo\n";
+    }
+    std::ofstream(folder / "make-no-name", std::ios::binary) << "--MAKE\n0\t--strict\n";
+    std::ofstream(folder / "make-no-sample", std::ios::binary) << "--MAKE\n0\tName\n";
 }
 
 void WriteSigconvSeeds(const std::filesystem::path& folder) {
