@@ -397,7 +397,8 @@ bool RunOnce(const vexa::MakerOptions& options, std::string_view tree, const std
     Plant(root, tree);
     const std::string output_file = (root / "out").string();
     const std::string error_file = (root / "err").string();
-    std::filesystem::remove(output_file);
+    std::error_code error;
+    std::filesystem::remove(output_file, error);
     vexa_fuzz::Streams streams;
     const bool redirected = vexa_fuzz::Redirect(
         streams, input, captured ? vexa_fuzz::OutputTarget::Null : target, output_file, error_file);
