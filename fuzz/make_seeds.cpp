@@ -183,6 +183,10 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC "
         "?? ??\r\n";
     const std::string older = "Older, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00";
+    // The builds of three machines in one folder, some of whose lines join.
+    std::string many_tree;
+    for (std::size_t k = 0; k < many.size(); ++k)
+        many_tree += file("many/" + std::to_string(k) + ".exe", many[k]);
     const std::pair<const char*, std::string> runs[] = {
         {"make-machines", "--MAKE\n0\tName\tset\n" + x86_set + x64_set +
                               file("set/notes.txt", "not an image") +
@@ -206,12 +210,12 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
          "--MAKE\n0\tName\t--members\tnone/m.txt\t--min-fixed\t32\tset\n" + x86_set + "p fifo\n"},
         {"make-usage", "--MAKE\n0\tName\t--machine\tz80\tset\n"},
         {"make-bad-name", "--MAKE\n0\tName, 55\tset\n" + x86_set},
-        // Lines that an existing line beats, that join another, that are
-        // too loosely fixed, and a sample with no code at its entry.
+        // Lines that an existing line beats or that are too loosely fixed.
         {"make-beaten", "--MAKE\n0\tName\t--signatures\twide.sig\t.\n" + x86_set + file("wide.sig", wide) +
                             file("empty.exe", vexa_test::EntryCodeImage(0x14C, "", false))},
         {"make-against-plain",
          "--MAKE\n0\tName\tset\t--against\tset\tother\n" + x86_set + x64_set + file("other/y.txt", "text")},
+        {"make-joined", "--MAKE\n0\tName\t--members\tm\tmany\n" + many_tree},
         {"make-none-left", "--MAKE\n0\tName\t--min-fixed\t32\t--members\tm\tset\n" + x86_set},
     };
     for (const auto& run : runs) std::ofstream(folder / run.first, std::ios::binary) << run.second;
