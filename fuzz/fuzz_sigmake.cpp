@@ -5,20 +5,34 @@
 // each machine are derived into lines, and the folders are taken whole as
 // the tool takes them, samples of all machines at once. Beyond "no crash",
 // it checks what every derivation must give, and aborts when it does not.
+// An input that begins with "--ARGS" and a line end is a command line for
+// the option reader alone; one that begins with "--MAKE" and a line end is
+// the maker's whole run, from its command line, in a tree of files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "companion/exit_status.h"
 #include "companion/machines.h"
+#include "companion/options.h"
+#include "companion/shown_text.h"
+#include "companion/tool_files.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "fuzz_tree.h"
+#include "platform/tool_io.h"
 #include "sigmake/front.h"
 #include "sigmake/sigmake.h"
 #include "signature/signature.h"
@@ -298,10 +312,287 @@ void CheckMakerOptions(std::string_view bytes) {
             "the name is an argument of its own");
 }
 
+// The maker's whole run, from its command line: after "--MAKE" and a line
+// end, a line of choice digits, a TAB and the arguments cut at TABs, then
+// the lines of a tree of files (fuzz_tree.h) in which the run takes place.
+// The first digit (mod 5) chooses where standard output goes; an odd second
+// one puts standard input on the tree's file "stdin", else on /dev/null.
+namespace maker {
+
+constexpr const char* kProgram = "vexa-sigmake";
+
+struct Choices {
+    vexa_fuzz::OutputTarget target = vexa_fuzz::OutputTarget::File;
+    bool standard_input = false;
+};
+
+// What one run left: its status, its standard output (captured, or the
+// file's bytes), its standard error and the members file, when asked for.
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string errors;
+    std::string members;
+};
+
+// The arguments, cut at TABs. An argument ends at a NUL byte, as one that
+// a program is given does.
+std::vector<std::string> ArgumentsAtTab(std::string_view text) {
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= text.size(); ++k) {
+        if (k == text.size() || text[k] == '\t') {
+            const std::string_view arg = text.substr(start, k - start);
+            args.emplace_back(arg.substr(0, arg.find('\0')));
+            start = k + 1;
+        }
+    }
+    return args;
+}
+
+bool Exists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// Every path the run names stays in the tree and reads without waiting:
+// the samples, the lists and the paths in them, the files to compare with,
+// the members file and the signature file. `listed`: the paths in the
+// lists, read before the run, which may write over a list.
+bool StaysInTree(const vexa::MakerOptions& options, const std::string& standard_input,
+                 std::vector<std::string>& listed) {
+    std::vector<std::string> paths = options.samples;
+    paths.insert(paths.end(), options.against.begin(), options.against.end());
+    if (!options.members.empty()) paths.push_back(options.members);
+    if (!options.signatures.empty()) paths.push_back(options.signatures);
+    for (const std::string& list : options.lists) {
+        if (list != "-" && !vexa_fuzz::SafeInTree(list)) return false;
+        const std::string name = list == "-" ? standard_input : list;
+        const std::string text = name.empty() ? std::string() : vexa_fuzz::ReadBack(name);
+        const std::vector<std::string> in_list = vexa::PathsOfList(text, false);
+        listed.insert(listed.end(), in_list.begin(), in_list.end());
+    }
+    paths.insert(paths.end(), listed.begin(), listed.end());
+    for (const std::string& path : paths) {
+        if (!vexa_fuzz::SafeInTree(path)) return false;
+    }
+    return true;
+}
+
+// The tree built afresh, and entered: the paths of a run are relative to
+// it.
+std::filesystem::path Plant(const std::filesystem::path& root, std::string_view tree) {
+    const std::filesystem::path folder = vexa_fuzz::FreshTree(root);
+    vexa_fuzz::BuildTree(folder, tree);
+    Require(chdir(folder.c_str()) == 0, "the tree can be entered");
+    return folder;
+}
+
+// One run in a tree built afresh, with the process's streams on files:
+// standard output on `target`, or captured (and on /dev/null) when
+// `captured`. False when the streams could not be put in place.
+bool RunOnce(const vexa::MakerOptions& options, std::string_view tree, const std::string& input,
+             vexa_fuzz::OutputTarget target, bool captured, Outcome& outcome) {
+    const std::filesystem::path& root = vexa_fuzz::TreeRoot();
+    Plant(root, tree);
+    const std::string output_file = (root / "out").string();
+    const std::string error_file = (root / "err").string();
+    std::error_code error;
+    std::filesystem::remove(output_file, error);
+    vexa_fuzz::Streams streams;
+    const bool redirected = vexa_fuzz::Redirect(
+        streams, input, captured ? vexa_fuzz::OutputTarget::Null : target, output_file, error_file);
+    if (redirected) {
+        vexa::PrepareToolStreams();
+        vexa::ToolOutput out;
+        out.program = kProgram;
+        if (captured) out.capture = &outcome.out;
+        outcome.status = vexa::RunMaker(options, out);
+    }
+    vexa_fuzz::Restore(streams);
+    vexa::PrepareToolStreams();
+    if (!redirected) return false;
+    if (!captured) outcome.out = vexa_fuzz::ReadBack(output_file);
+    outcome.errors = vexa_fuzz::ReadBack(error_file);
+    if (!options.members.empty()) outcome.members = vexa_fuzz::ReadBack(options.members);
+    return true;
+}
+
+// Every message is one line of the program's.
+void CheckMessages(const std::string& errors) {
+    const std::string prefix = std::string(kProgram) + ": ";
+    std::size_t at = 0;
+    while (at < errors.size()) {
+        const std::size_t end = errors.find('\n', at);
+        Require(end != std::string::npos, "every message ends its line");
+        Require(errors.compare(at, prefix.size(), prefix) == 0 && end > at + prefix.size(),
+                "every message is the program's, with its name");
+        at = end + 1;
+    }
+}
+
+// The printed lines: each one a signature line, ended by CR LF. Gives
+// their names as messages and the members file show them.
+std::set<std::string> PrintedNames(const std::string& out, const std::string& name) {
+    std::set<std::string> names;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find("\r\n", at);
+        Require(end != std::string::npos, "every printed line ends in CR LF");
+        const std::optional<vexa::SignatureLine> parsed = vexa::ParseSignatureLine(out.substr(at, end - at));
+        Require(parsed.has_value() && parsed->TokenCount > 0, "every printed line is a signature line");
+        Require(parsed->Name.compare(0, name.size(), name) == 0, "a printed line's name begins with NAME");
+        Require(names.insert(vexa::ShownText(parsed->Name)).second, "no two printed lines have one name");
+        at = end + 2;
+    }
+    return names;
+}
+
+// The members of a run that made lines: one line a sample, its line's
+// name and its path, every printed line with a sample, each sample a file
+// there that reads as a sample of the machine asked for, and in one line
+// only.
+void CheckMembers(const vexa::MakerOptions& options, const std::string& members,
+                  const std::set<std::string>& names, const std::vector<std::string>& listed) {
+    std::vector<std::string> unreadable;
+    std::multimap<std::string, std::string> shown;  // shown path: the paths that show so
+    for (const vexa::SamplePath& path : vexa::ExpandSamplePaths(options.samples, listed, unreadable))
+        shown.emplace(vexa::ShownText(path.path), path.path);
+    std::set<std::string> named, paths;
+    std::size_t at = 0;
+    while (at < members.size()) {
+        const std::size_t end = members.find('\n', at);
+        Require(end != std::string::npos, "every member line ends");
+        const std::string line = members.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        Require(tab != std::string::npos && line.find('\t', tab + 1) == std::string::npos,
+                "a member line is a name and a path");
+        Require(names.count(line.substr(0, tab)) == 1, "a member line names a printed line");
+        named.insert(line.substr(0, tab));
+        const std::string path = line.substr(tab + 1);
+        Require(paths.insert(path).second, "a sample is a member of one line");
+        bool found = false;
+        const auto range = shown.equal_range(path);
+        for (auto it = range.first; it != range.second && !found; ++it) {
+            struct stat status;
+            vexa::Sample sample;
+            std::string failure;
+            found = stat(it->second.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                    vexa::ReadSample(it->second, sample, failure) &&
+                    (!options.has_machine || sample.machine == options.machine);
+        }
+        Require(found, "a member is a sample there, of the machine asked for");
+    }
+    Require(named == names, "every printed line has its members");
+}
+
+// What the two runs must show: a status of the maker's convention, only
+// its own messages, signature lines on standard output and the members of
+// a run that made lines; and the run on real streams the captured one's,
+// but where its output could not be written, which fails it and is told.
+void CheckOutcomes(const vexa::MakerOptions& options, const Choices& choices,
+                   const std::vector<std::string>& listed, const Outcome& alone, const Outcome& real) {
+    using vexa_fuzz::OutputTarget;
+    for (const Outcome* run : {&alone, &real}) {
+        Require(run->status >= 0 && run->status <= 2, "the status is 0, 1 or 2");
+        CheckMessages(run->errors);
+    }
+    // The message of output that cannot be written, for a reason. A path
+    // shown in a message may hold its words, but no message is that line
+    // alone but this one.
+    const auto lost_line = [](int error) {
+        return std::string(kProgram) + ": cannot write the output: " + vexa::ReasonOfErrorNumber(error) +
+               "\n";
+    };
+    for (const int error : {ENOSPC, EBADF}) {
+        Require(("\n" + alone.errors).find("\n" + lost_line(error)) == std::string::npos,
+                "a captured run writes its output");
+    }
+    const std::set<std::string> names = PrintedNames(alone.out, options.name);
+    Require(alone.status != 0 || !alone.out.empty(), "a run that made lines printed them");
+    Require(alone.out.empty() || alone.status != 1, "a run that printed lines made them");
+    Require(real.members == alone.members, "the members file is the same whatever the output");
+    if (!options.members.empty() && alone.status == 0) CheckMembers(options, alone.members, names, listed);
+    const bool lost = !alone.out.empty() &&
+                      (choices.target == OutputTarget::Full || choices.target == OutputTarget::Closed);
+    if (!lost) {
+        // A reader that went away ends the run quietly.
+        Require(real.status == alone.status, "the status is the captured run's");
+        Require(real.errors == alone.errors, "the messages are the captured run's");
+        if (choices.target == OutputTarget::File)
+            Require(real.out == alone.out, "standard output holds the captured bytes");
+        return;
+    }
+    Require(real.status == vexa::kExitFailed, "output that cannot be written fails the run");
+    // The one message more, after the messages the two runs share.
+    const std::string told = lost_line(choices.target == OutputTarget::Full ? ENOSPC : EBADF);
+    std::size_t at = 0;
+    while (at < alone.errors.size() && at < real.errors.size() && alone.errors[at] == real.errors[at]) ++at;
+    at = at == 0 ? 0 : real.errors.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    Require(real.errors.compare(at, told.size(), told) == 0,
+            "output that cannot be written is told, with the system's reason");
+    Require(real.errors.substr(0, at) + real.errors.substr(at + told.size()) == alone.errors,
+            "the other messages are the captured run's");
+}
+
+void CheckRun(std::string_view bytes) {
+    const std::size_t line_end = bytes.find('\n');
+    const std::string_view line = bytes.substr(0, line_end);
+    const std::string_view tree =
+        line_end == std::string_view::npos ? std::string_view() : bytes.substr(line_end + 1);
+    const std::size_t tab = line.find('\t');
+    const std::string_view digits = line.substr(0, tab);
+    const auto digit = [&](std::size_t k) {
+        return k < digits.size() && digits[k] >= '0' && digits[k] <= '9'
+                   ? static_cast<unsigned>(digits[k] - '0')
+                   : 0u;
+    };
+    Choices choices;
+    choices.target = static_cast<vexa_fuzz::OutputTarget>(digit(0) % vexa_fuzz::kOutputTargets);
+    choices.standard_input = digit(1) % 2 == 1;
+    const std::vector<std::string> args =
+        tab == std::string_view::npos ? std::vector<std::string>() : ArgumentsAtTab(line.substr(tab + 1));
+
+    vexa::MakerOptions options;
+    std::string error;
+    if (!vexa::ParseMakerOptions(args, options, error)) {
+        const std::string usage = vexa::UsageErrorLine(kProgram, error);
+        Require(!error.empty() && usage.find('\n') == usage.size() - 1, "a usage error is one line");
+        return;
+    }
+    if (options.help || options.version) return;
+    const std::filesystem::path& root = vexa_fuzz::TreeRoot();
+    if (root.empty()) return;
+    std::error_code failed;
+    const std::filesystem::path back = std::filesystem::current_path(failed);
+    if (failed) return;
+    const std::filesystem::path folder = Plant(root, tree);
+    // Standard input: the tree's file "stdin", when it is there and
+    // reading it cannot wait.
+    const std::string input = choices.standard_input && Exists("stdin") && vexa_fuzz::SafeInTree("stdin")
+                                  ? (folder / "stdin").string()
+                                  : std::string();
+    Outcome alone, real;
+    std::vector<std::string> listed;
+    if (StaysInTree(options, input, listed) &&
+        RunOnce(options, tree, input, vexa_fuzz::OutputTarget::Null, true, alone) &&
+        RunOnce(options, tree, input, choices.target, false, real)) {
+        CheckOutcomes(options, choices, listed, alone, real);
+    }
+    Require(chdir(back.c_str()) == 0, "the folder of the target is entered again");
+}
+
+}  // namespace maker
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.rfind("--ARGS\n", 0) == 0) {
         CheckMakerOptions(bytes.substr(7));
+        return 0;
+    }
+    if (bytes.rfind("--MAKE\n", 0) == 0) {
+        maker::CheckRun(bytes.substr(7));
         return 0;
     }
     const vexa_fuzz::FuzzInput input = vexa_fuzz::SplitInput(data, size);

@@ -164,6 +164,83 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         {"args-bad", Bytes("--ARGS\n--machine\0z80\0--members=\0--\0--strict")},
     };
     for (const auto& line : lines) std::ofstream(folder / line.first, std::ios::binary) << line.second;
+    // The maker's whole run from its command line, in a tree of files: the
+    // first line's digits choose standard output (file, /dev/null, a full
+    // device, a pipe nobody reads, closed) and standard input (odd: the
+    // tree's file "stdin"), then TAB and the arguments cut at TABs.
+    const auto file = [](const std::string& name, const std::string& bytes) {
+        return "f " + name + "\t" + std::to_string(bytes.size()) + "\n" + bytes;
+    };
+    const std::string thumb = "2D E9 F0 4F 05 46 0E 46 90 46 4F F0 00 08 DF F8 20 90 00 F0 10 F8";
+    const std::string x86_set = file("set/a.exe", vexa_test::EntryCodeImage(0x14C, x86[0], false)) +
+                                file("set/b.exe", vexa_test::EntryCodeImage(0x14C, x86[1], false)) +
+                                file("set/deeper/c.exe", vexa_test::EntryCodeImage(0x14C, x86[2], false));
+    const std::string x64_set = file("set/w.exe", vexa_test::EntryCodeImage(0x8664, x64[0], true)) +
+                                file("set/v.exe", vexa_test::EntryCodeImage(0x8664, x64[1], true));
+    const std::string thumb_set = file("t1.exe", vexa_test::EntryCodeImage(0x1C4, thumb, false)) +
+                                  file("t2.exe", vexa_test::EntryCodeImage(0x1C4, thumb, false));
+    const std::string wide =
+        "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC "
+        "?? ??\r\n";
+    const std::string older = "Older, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00";
+    // The builds of three machines in one folder, some of whose lines join.
+    std::string many_tree;
+    for (std::size_t k = 0; k < many.size(); ++k)
+        many_tree += file("many/" + std::to_string(k) + ".exe", many[k]);
+    const std::pair<const char*, std::string> runs[] = {
+        {"make-machines", "--MAKE\n0\tName\tset\n" + x86_set + x64_set +
+                              file("set/notes.txt", "not an image") +
+                              "p set/fifo\nl set/link.exe\ta.exe\nl set/loop\t.\nl set/to-fifo\tfifo\n"},
+        {"make-list-members", "--MAKE\n0\tName\t--from-list\tlist.txt\t--members\tm.txt\n" + x86_set +
+                                  file("list.txt", "set/a.exe\r\nset/b.exe\n\nmissing.exe\n")},
+        {"make-machine-hex", "--MAKE\n1\tName\t--machine\t1C4h\t--end-at-call\t.\n" + thumb_set + x86_set},
+        {"make-machine-full", "--MAKE\n2\tName\t--machine\tx64\t--members\tm.txt\tset\n" + x86_set + x64_set},
+        {"make-signatures-lf", "--MAKE\n3\tName\t--signatures\tlf.sig\tset\t--against\tother\n" + x86_set +
+                                   file("lf.sig", older + "\n#comment\n") +
+                                   file("other/x.exe", vexa_test::EntryCodeImage(0x14C, x86[1], false)) +
+                                   file("other/y.txt", "text")},
+        {"make-signatures-bom", "--MAKE\n4\tName\t--past-code\t--signatures\tbom.sig\tset\t--against\tset\n" +
+                                    x86_set + file("bom.sig", "\xEF\xBB\xBF" + older + "\r\n")},
+        {"make-strict", "--MAKE\n0\tName\t--strict\t--from-list\tlist\tset\n" + x86_set +
+                            file("short.exe", "MZ") + "d folder\nl dangling\tnowhere\n" +
+                            file("list", "short.exe\nfolder\ndangling\n")},
+        {"make-stdin", "--MAKE\n01\tName\t--end-at-jump\t--next-routine\t--from-list\t-\t--members\tm\n" +
+                           x86_set + file("stdin", "set/a.exe\nset/b.exe\n")},
+        {"make-failures",
+         "--MAKE\n0\tName\t--members\tnone/m.txt\t--min-fixed\t32\tset\n" + x86_set + "p fifo\n"},
+        {"make-usage", "--MAKE\n0\tName\t--machine\tz80\tset\n"},
+        {"make-bad-name", "--MAKE\n0\tName, 55\tset\n" + x86_set},
+        // Lines that an existing line beats or that are too loosely fixed.
+        {"make-beaten", "--MAKE\n0\tName\t--signatures\twide.sig\t.\n" + x86_set + file("wide.sig", wide) +
+                            file("empty.exe", vexa_test::EntryCodeImage(0x14C, "", false))},
+        {"make-against-plain",
+         "--MAKE\n0\tName\tset\t--against\tset\tother\n" + x86_set + x64_set + file("other/y.txt", "text")},
+        {"make-joined", "--MAKE\n0\tName\t--members\tm\tmany\n" + many_tree},
+        {"make-none-left", "--MAKE\n0\tName\t--min-fixed\t32\t--members\tm\tset\n" + x86_set},
+    };
+    for (const auto& run : runs) std::ofstream(folder / run.first, std::ios::binary) << run.second;
+    // Each file the run needs that it cannot have, and each usage error.
+    const char* const failing[] = {
+        "--against\tmissing",
+        "--from-list\tset",
+        "--from-list\tmissing",
+        "--signatures\tmissing",
+        "--signatures\tset",
+        "--members\tset",
+        "--machine\tx86\t--machine\tx64",
+        "--min-fixed\t33",
+        "--members\ta\t--members\tb",
+        "--signatures=",
+        "--against",
+    };
+    int k = 0;
+    for (const char* args : failing) {
+        std::ofstream(folder / ("make-fails-" + std::to_string(k++)), std::ios::binary)
+            << "--MAKE\n0\tName\tset\t" << args << "\n"
+            << x86_set << "p fifo\n";
+    }
+    std::ofstream(folder / "make-no-name", std::ios::binary) << "--MAKE\n0\t--strict\n";
+    std::ofstream(folder / "make-no-sample", std::ios::binary) << "--MAKE\n0\tName\n";
 }
 
 void WriteSigconvSeeds(const std::filesystem::path& folder) {

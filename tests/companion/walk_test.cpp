@@ -279,6 +279,22 @@ void ExpectChangedFolder(void (*change)(const std::string& root), const char* fo
     }
 }
 
+// A list may hold a path with a NUL byte, which names no file: the
+// system would take the path up to it, a folder whose own folders would
+// each seem to be that folder again, without end.
+TEST(WalkTest, APathWithANulByteIsNotFound) {
+    TempDir dir;
+    Touch(dir, "t/b.exe");
+    Touch(dir, "t/sub/a.exe");
+    const std::string cut("t\0sub", 5);
+    for (const std::size_t listers : {0u, 2u}) {
+        SCOPED_TRACE(listers);
+        EXPECT_EQ(WalkOf(dir, {cut, "t"}, vexa::WalkRules{}, listers).events,
+                  (std::vector<std::string>{"file t/b.exe", "file t/sub/a.exe",
+                                            "not-found " + cut + " named [reason]"}));
+    }
+}
+
 TEST(WalkTest, AFolderThatGoesAwayWhileWalked) {
     ExpectChangedFolder([](const std::string& root) { fs::remove_all(root + "t/x/y"); }, "t/x/y", {});
 }
