@@ -286,6 +286,7 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
 }
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    vexa_fuzz::KeepSanitizerReports();
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
         std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-sigmake-fuzz-XXXXXX";
