@@ -538,12 +538,9 @@ void CheckArguments(std::string_view arguments, std::string_view image, const st
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     vexa_fuzz::KeepSanitizerReports();
-    // One private directory per process: the run reads the signature file
-    // from the current directory.
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-fuzz-XXXXXX";
-    Require(mkdtemp(&pattern[0]) != nullptr, "a temporary directory can be made");
-    Require(chdir(pattern.c_str()) == 0, "the temporary directory can be entered");
+    // One private directory per process, removed when it exits: the run
+    // reads the signature file from the current directory.
+    Require(vexa_fuzz::WorkInOwnFolder("vexa-fuzz"), "a temporary directory can be made and entered");
     // What an argument text may name beside the planted files: a folder, an
     // empty one, a FIFO, a link loop and a dangling link.
     Require(mkdir("dir", 0700) == 0 && mkdir("empty", 0700) == 0 && mkdir("stars", 0700) == 0,

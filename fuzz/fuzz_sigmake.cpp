@@ -287,11 +287,7 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     vexa_fuzz::KeepSanitizerReports();
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vexa-sigmake-fuzz-XXXXXX";
-    Require(mkdtemp(&pattern[0]) != nullptr, "a temporary directory can be made");
-    Require(chdir(pattern.c_str()) == 0, "the temporary directory can be entered");
+    Require(vexa_fuzz::WorkInOwnFolder("vexa-sigmake-fuzz"), "a temporary directory can be made and entered");
     return 0;
 }
 

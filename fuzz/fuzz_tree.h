@@ -134,6 +134,29 @@ inline const fs::path& TreeRoot() {
     return root;
 }
 
+namespace detail {
+inline fs::path& WorkFolderPath() {
+    static fs::path folder;
+    return folder;
+}
+inline void RemoveWorkFolder() {
+    std::error_code error;
+    if (!WorkFolderPath().empty()) fs::remove_all(WorkFolderPath(), error);
+}
+}  // namespace detail
+
+// Makes a folder of the process's own, named from `prefix`, in the
+// system's place for such folders, and works in it; it is removed when the
+// process exits. False when it cannot be made or entered.
+inline bool WorkInOwnFolder(const char* prefix) {
+    std::error_code error;
+    std::string folder = (fs::temp_directory_path(error) / (std::string(prefix) + "-XXXXXX")).string();
+    if (error || mkdtemp(folder.data()) == nullptr) return false;
+    detail::WorkFolderPath() = folder;
+    std::atexit(detail::RemoveWorkFolder);
+    return chdir(folder.c_str()) == 0;
+}
+
 // The folder `root`/t emptied and made again.
 inline fs::path FreshTree(const fs::path& root) {
     std::error_code error;
