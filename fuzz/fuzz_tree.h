@@ -110,51 +110,39 @@ inline std::set<std::string> BuildTree(const fs::path& root, std::string_view li
 }
 
 namespace detail {
-inline fs::path& TreeRootPath() {
-    static fs::path root;
-    return root;
+inline std::vector<fs::path>& OwnFolders() {
+    static std::vector<fs::path> folders;
+    return folders;
 }
-inline void RemoveTreeRoot() {
+inline void RemoveOwnFolders() {
     std::error_code error;
-    if (!TreeRootPath().empty()) fs::remove_all(TreeRootPath(), error);
+    for (const fs::path& folder : OwnFolders()) fs::remove_all(folder, error);
 }
 }  // namespace detail
 
-// The process's own folder for its trees, in the system's place for such
-// folders, removed when the process exits. Empty when none can be made.
-inline const fs::path& TreeRoot() {
-    fs::path& root = detail::TreeRootPath();
-    if (root.empty()) {
-        std::error_code error;
-        std::string folder = (fs::temp_directory_path(error) / "vexa-fuzz-tree-XXXXXX").string();
-        if (error || mkdtemp(folder.data()) == nullptr) return root;
-        root = folder;
-        std::atexit(detail::RemoveTreeRoot);
-    }
-    return root;
-}
-
-namespace detail {
-inline fs::path& WorkFolderPath() {
-    static fs::path folder;
-    return folder;
-}
-inline void RemoveWorkFolder() {
-    std::error_code error;
-    if (!WorkFolderPath().empty()) fs::remove_all(WorkFolderPath(), error);
-}
-}  // namespace detail
-
-// Makes a folder of the process's own, named from `prefix`, in the
-// system's place for such folders, and works in it; it is removed when the
-// process exits. False when it cannot be made or entered.
-inline bool WorkInOwnFolder(const char* prefix) {
+// A folder of the process's own, named from `prefix`, in the system's
+// place for such folders, removed when the process exits. Empty when none
+// can be made.
+inline fs::path MakeOwnFolder(const char* prefix) {
     std::error_code error;
     std::string folder = (fs::temp_directory_path(error) / (std::string(prefix) + "-XXXXXX")).string();
-    if (error || mkdtemp(folder.data()) == nullptr) return false;
-    detail::WorkFolderPath() = folder;
-    std::atexit(detail::RemoveWorkFolder);
-    return chdir(folder.c_str()) == 0;
+    if (error || mkdtemp(folder.data()) == nullptr) return {};
+    if (detail::OwnFolders().empty()) std::atexit(detail::RemoveOwnFolders);
+    detail::OwnFolders().push_back(folder);
+    return folder;
+}
+
+// The process's own folder for its trees.
+inline const fs::path& TreeRoot() {
+    static const fs::path root = MakeOwnFolder("vexa-fuzz-tree");
+    return root;
+}
+
+// Works in a folder of the process's own. False when it cannot be made or
+// entered.
+inline bool WorkInOwnFolder(const char* prefix) {
+    const fs::path folder = MakeOwnFolder(prefix);
+    return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 
 // The folder `root`/t emptied and made again.
