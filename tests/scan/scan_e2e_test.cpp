@@ -278,7 +278,7 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
     dir.Write("null.txt", std::string("tree/console.exe\0\0tree/notes.txt\0", 34));
     // A line of a list that holds a NUL byte names no file, not the folder
     // before it.
-    dir.Write("nul.txt", std::string("tree\0sub\n", 9));
+    dir.Write("zero-byte.txt", std::string("tree\0sub\n", 9));
     const std::string console = "tree/console.exe: Example Compiler 6\n";
     const std::string notes = "tree/notes.txt: * Error: file too short to be a valid PE!\n";
     const std::string copy = "tree/sub/copy.exe: Example Compiler 6\n";
@@ -323,7 +323,7 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
         {{"--from-list", "list.txt", "tree/notes.txt"}, console + notes + copy, 0},
         {{"--from-list", "list.txt", "--from-list", "-", "tree/console.exe"}, console + copy, 0},
         {{"-0", "--from-list", "null.txt"}, console + notes, 0},
-        {{"--from-list", "nul.txt"},
+        {{"--from-list", "zero-byte.txt"},
          "tree\\x00sub: * Error: File not found! (" + SystemText("No such file or directory") + ")\n",
          1},
         {{"--explain", "tree/console.exe", "tree/notes.txt"},

@@ -120,7 +120,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     dir.Write("set/text.exe",
               "plain text, long enough to be more than sixty-four bytes of anything at all here");
     dir.Write("list.txt", "a.exe\nset/sub\nmissing.exe\n");
-    dir.Write("nul.txt", std::string("a.exe\0b.exe\n", 12));
+    dir.Write("zero-byte.txt", std::string("a.exe\0b.exe\n", 12));
     const std::string line = std::string("N, ") + kLine + "\r\n";
     const std::string made =
         std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n";
@@ -161,7 +161,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
              "vexa-sigmake: left out 3 samples that could not be read\n" +
              made},
         // A listed path with a NUL byte names no file, not the one before it.
-        {{"N", "a.exe", "b.exe", "--from-list", "nul.txt"},
+        {{"N", "a.exe", "b.exe", "--from-list", "zero-byte.txt"},
          0,
          line,
          "vexa-sigmake: a.exe\\x00b.exe: * Error: File not found!\n"
