@@ -1,7 +1,6 @@
 #include "companion/tool_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -493,14 +492,7 @@ struct Named {
 bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
     std::vector<Named> named(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        // No file has a name with a NUL byte (a list may hold one): the
-        // system would take the path as cut there, a folder above it,
-        // whose own folders would each lead back to it.
-        if (sorted[i].find('\0') != std::string::npos) {
-            named[i].reason = ReasonOfErrorNumber(ENOENT);
-        } else {
-            named[i].found = InspectPath(sorted[i], true, named[i].info, named[i].reason);
-        }
+        named[i].found = InspectPath(sorted[i], true, named[i].info, named[i].reason);
         named[i].place.index = static_cast<std::uint32_t>(i);
     }
     if (walk.ahead != nullptr) {

@@ -86,7 +86,8 @@ struct PathInfo {
 std::vector<std::string> ArgumentList(int argc, char** argv);
 
 // What `path` is, links followed when `follow`. Opens nothing, so a FIFO or
-// device is never touched. False with the system's reason.
+// device is never touched. False with the system's reason; a path with a
+// NUL byte is not found.
 [[nodiscard]] bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason);
 
 // The entries of a folder without "." and "..", in the system's order, each

@@ -58,6 +58,12 @@ std::vector<std::string> ArgumentList(int argc, char** argv) {
 }
 
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
+    // No file has a name with a NUL byte (a list may hold one); the system
+    // would take the bytes before it for the path.
+    if (path.find('\0') != std::string::npos) {
+        reason = ReasonOf(ENOENT);
+        return false;
+    }
     struct stat status;
     const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     if (result != 0) {

@@ -149,6 +149,12 @@ std::vector<std::string> ArgumentList(int /*argc*/, char** /*argv*/) {
 }
 
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
+    // No file has a name with a NUL byte (a list may hold one); the system
+    // would take the characters before it for the path.
+    if (path.find('\0') != std::string::npos) {
+        reason = ReasonOf(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
     const std::wstring wide = LongPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {

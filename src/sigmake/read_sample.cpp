@@ -15,9 +15,7 @@ bool ReadSample(const std::string& path, Sample& sample, std::string& failure, S
     // told as what it is.
     PathInfo info;
     std::string reason;
-    // No file has a name with a NUL byte (a list may hold one): the
-    // system would read the file named by the bytes before it.
-    if (path.find('\0') != std::string::npos || !InspectPath(path, true, info, reason)) {
+    if (!InspectPath(path, true, info, reason)) {
         failure = ExamineFailureText(ExamineFailure::FileNotFound);
         kind = SampleFailure::NotFound;
         return false;
