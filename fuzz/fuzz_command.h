@@ -30,11 +30,11 @@ struct CommandInput {
     std::string_view tree;          // the tree's lines
 };
 
+// `bytes`: the input after its first line ("--CLI", or a target's own).
 inline CommandInput SplitCommandInput(std::string_view bytes, const char* program) {
     CommandInput input;
-    const std::size_t start = kCommandPrefix.size();
-    const std::size_t first_end = std::min(bytes.find('\n', start), bytes.size());
-    const std::string_view first = bytes.substr(start, first_end - start);
+    const std::size_t first_end = std::min(bytes.find('\n'), bytes.size());
+    const std::string_view first = bytes.substr(0, first_end);
     const std::size_t tab = std::min(first.find('\t'), first.size());
     input.choices = std::string(first.substr(0, tab));
     std::vector<std::string> words;

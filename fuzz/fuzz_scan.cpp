@@ -280,7 +280,8 @@ void CheckCapturedRecords(const vexa::ScanOptions& options, const std::string& c
 void CheckCommandLine(const std::string& bytes) {
     const fs::path& root = vexa_fuzz::TreeRoot();
     if (root.empty()) return;
-    const vexa_fuzz::CommandInput input = vexa_fuzz::SplitCommandInput(bytes, "vexa-scan");
+    const vexa_fuzz::CommandInput input = vexa_fuzz::SplitCommandInput(
+        std::string_view(bytes).substr(vexa_fuzz::kCommandPrefix.size()), "vexa-scan");
     const fs::path tree = vexa_fuzz::FreshTree(root);
     BuildTree(tree, input.tree);
 

@@ -46,7 +46,8 @@ std::size_t WellFormedTokens(std::string_view list) {
 void CheckCommandLine(std::string_view bytes) {
     const vexa_fuzz::fs::path& root = vexa_fuzz::TreeRoot();
     if (root.empty()) return;
-    const vexa_fuzz::CommandInput input = vexa_fuzz::SplitCommandInput(bytes, "vexa-sigconv");
+    const vexa_fuzz::CommandInput input =
+        vexa_fuzz::SplitCommandInput(bytes.substr(vexa_fuzz::kCommandPrefix.size()), "vexa-sigconv");
     const vexa_fuzz::fs::path tree = vexa_fuzz::FreshTree(root);
     vexa_fuzz::BuildTree(tree, input.tree);
     vexa::SigconvRequest request;

@@ -30,6 +30,7 @@
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
 #include "fuzz_check.h"
+#include "fuzz_command.h"
 #include "fuzz_input.h"
 #include "fuzz_tree.h"
 #include "platform/tool_io.h"
@@ -332,26 +333,6 @@ struct Outcome {
     std::string members;
 };
 
-// The arguments, cut at TABs. An argument ends at a NUL byte, as one that
-// a program is given does.
-std::vector<std::string> ArgumentsAtTab(std::string_view text) {
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= text.size(); ++k) {
-        if (k == text.size() || text[k] == '\t') {
-            const std::string_view arg = text.substr(start, k - start);
-            args.emplace_back(arg.substr(0, arg.find('\0')));
-            start = k + 1;
-        }
-    }
-    return args;
-}
-
-bool Exists(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
 // Every path the run names stays in the tree and reads without waiting:
 // the samples, the lists and the paths in them, the files to compare with,
 // the members file and the signature file. `listed`: the paths in the
@@ -534,22 +515,13 @@ void CheckOutcomes(const vexa::MakerOptions& options, const Choices& choices,
 }
 
 void CheckRun(std::string_view bytes) {
-    const std::size_t line_end = bytes.find('\n');
-    const std::string_view line = bytes.substr(0, line_end);
-    const std::string_view tree =
-        line_end == std::string_view::npos ? std::string_view() : bytes.substr(line_end + 1);
-    const std::size_t tab = line.find('\t');
-    const std::string_view digits = line.substr(0, tab);
-    const auto digit = [&](std::size_t k) {
-        return k < digits.size() && digits[k] >= '0' && digits[k] <= '9'
-                   ? static_cast<unsigned>(digits[k] - '0')
-                   : 0u;
-    };
+    const vexa_fuzz::CommandInput command = vexa_fuzz::SplitCommandInput(bytes, kProgram);
+    const std::string_view tree = command.tree;
+    const std::vector<std::string>& args = command.args;
     Choices choices;
-    choices.target = static_cast<vexa_fuzz::OutputTarget>(digit(0) % vexa_fuzz::kOutputTargets);
-    choices.standard_input = digit(1) % 2 == 1;
-    const std::vector<std::string> args =
-        tab == std::string_view::npos ? std::vector<std::string>() : ArgumentsAtTab(line.substr(tab + 1));
+    choices.target = static_cast<vexa_fuzz::OutputTarget>(vexa_fuzz::Choice(command.choices, 0) %
+                                                          vexa_fuzz::kOutputTargets);
+    choices.standard_input = vexa_fuzz::Choice(command.choices, 1) % 2 == 1;
 
     vexa::MakerOptions options;
     std::string error;
@@ -566,10 +538,9 @@ void CheckRun(std::string_view bytes) {
     if (failed) return;
     const std::filesystem::path folder = Plant(root, tree);
     // Standard input: the tree's file "stdin", when it is there and
-    // reading it cannot wait.
-    const std::string input = choices.standard_input && Exists("stdin") && vexa_fuzz::SafeInTree("stdin")
-                                  ? (folder / "stdin").string()
-                                  : std::string();
+    // reading it cannot wait, named whole (each run plants the tree anew).
+    const std::string stdin_name = vexa_fuzz::StandardInputOfTree(choices.standard_input);
+    const std::string input = stdin_name.empty() ? std::string() : (folder / stdin_name).string();
     Outcome alone, real;
     std::vector<std::string> listed;
     if (StaysInTree(options, input, listed) &&
