@@ -18,6 +18,31 @@ bool IsSkipped(const WIN32_FIND_DATAA& entry) {
 
 HANDLE HandleOf(const PlatformFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
+// An exclusive open meets a sharing violation whenever another process
+// holds the file, and most often that process is another run of these
+// programs reading the same signature file, which lets go within one pass
+// over it. So a sharing violation is tried again, with growing pauses, for
+// this long before the open counts as failed. A file held for longer still
+// fails, as it would at once.
+constexpr ULONGLONG kSharingWaitMs = 1000;
+constexpr DWORD kLongestPauseMs = 32;
+
+HANDLE OpenForReading(const std::string& name, FileSharing sharing) {
+    const DWORD share = sharing == FileSharing::SharedReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    const ULONGLONG start = GetTickCount64();
+    DWORD pause = 1;
+    for (;;) {
+        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || sharing != FileSharing::Exclusive ||
+            GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() - start >= kSharingWaitMs) {
+            return handle;
+        }
+        Sleep(pause);
+        if (pause < kLongestPauseMs) pause *= 2;
+    }
+}
+
 }  // namespace
 
 bool HasPlainEntry(const std::string& name) {
@@ -42,9 +67,7 @@ bool HasPlainEntry(const std::string& name) {
 
 bool OpenFileForReading(const std::string& name, FileSharing sharing, PlatformFile& file) {
     if (name.find('\0') != std::string::npos) return false;
-    const DWORD share = sharing == FileSharing::SharedReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = OpenForReading(name, sharing);
     if (handle == INVALID_HANDLE_VALUE) return false;
     // Only files on a disk: no console, device or pipe, which could block.
     if (GetFileType(handle) != FILE_TYPE_DISK) {

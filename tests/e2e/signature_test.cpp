@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -50,6 +52,30 @@ TEST(SignatureFileTest, ImageNamedByItsSignatureFileIsNotConfused) {
     const ToolRun run = RunTool({"VEXA.SIG"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(LastLine(run.out).substr(0, 17), "Comp/Enc/Pack  : ");
+}
+
+TEST(SignatureFileTest, RunsSideBySideInOneFolderEachReadTheFile) {
+    // Where the file is opened without sharing, runs at the same moment in
+    // one folder meet each other's hold on it. Each must still read it: a
+    // run that fell back to Unknow! would name the image wrongly.
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    constexpr std::size_t kSideBySide = 8;
+    constexpr std::size_t kRounds = 4;
+    std::vector<ToolRun> runs(kSideBySide * kRounds);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kSideBySide; ++t) {
+        threads.emplace_back([&runs, &dir, t] {
+            for (std::size_t r = 0; r < kRounds; ++r)
+                runs[t * kRounds + r] = RunTool({"console.exe"}, dir.path);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const ToolRun& run : runs) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(LastLine(run.out), "Comp/Enc/Pack  : Example Compiler 6");
+    }
 }
 
 }  // namespace

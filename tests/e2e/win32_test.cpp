@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -69,6 +70,24 @@ TEST(Win32Test, ImageHeldWithoutSharing) {
     CloseHandle(holder);
     EXPECT_EQ(run.out, FailureOutput("* Error: unable to open file!"));
     EXPECT_EQ(run.status, 1);
+}
+
+TEST(Win32Test, SignatureFileHeldForAMomentIsWaitedFor) {
+    // Another reader holds the file for half a second, as another run
+    // reading it would for a moment: the run waits and reads it.
+    TempDir dir;
+    dir.Write("console.exe", ConsoleImage());
+    const std::string sig = dir.Write("VEXA.SIG", ConsoleSignatures());
+    HANDLE holder = CreateFileA(sig.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        Sleep(500);
+        CloseHandle(holder);
+    });
+    const ToolRun run = RunTool({"console.exe"}, dir.path);
+    release.join();
+    EXPECT_EQ(LastLine(run.out), "Comp/Enc/Pack  : Example Compiler 6");
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(Win32Test, LockedOrHiddenSignatureFile) {

@@ -167,7 +167,8 @@ void CompareExplanationAndSelection(const std::string& folder, const JsonValue& 
     };
     for (const auto& v : verdicts) {
         const ToolRun only = RunTool({"--quiet", "--only", v.verdict, "image.exe"}, folder);
-        EXPECT_EQ(only.out.empty(), !v.holds) << v.verdict << ": " << only.out;
+        EXPECT_EQ(only.status, 0) << v.verdict << ": " << only.err;
+        EXPECT_EQ(only.out.empty(), !v.holds) << v.verdict << ": " << only.out << only.err;
     }
 }
 
