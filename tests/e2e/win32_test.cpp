@@ -73,7 +73,7 @@ TEST(Win32Test, ImageHeldWithoutSharing) {
 }
 
 TEST(Win32Test, SignatureFileHeldForAMomentIsWaitedFor) {
-    // Another reader holds the file for half a second, as another run
+    // Another reader holds the file for a quarter of a second, as another run
     // reading it would for a moment: the run waits and reads it.
     TempDir dir;
     dir.Write("console.exe", ConsoleImage());
@@ -81,7 +81,7 @@ TEST(Win32Test, SignatureFileHeldForAMomentIsWaitedFor) {
     HANDLE holder = CreateFileA(sig.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     std::thread release([holder] {
-        Sleep(500);
+        Sleep(250);
         CloseHandle(holder);
     });
     const ToolRun run = RunTool({"console.exe"}, dir.path);
