@@ -11,9 +11,11 @@ namespace vexa {
 std::string OpenFailureReason(const std::string& path) {
     PlatformFile file;
     std::string reason;
+    // A file that opens when shared refused only the signature file's
+    // unshared open: on Windows, another program holds it open.
     if (OpenFileAtPath(path, true, file, reason)) {
         CloseFile(file);
-        return "cannot be opened";
+        return "another program holds it open";
     }
     return reason;
 }

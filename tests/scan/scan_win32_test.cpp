@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -90,6 +91,42 @@ TEST(ScanWin32Test, PatternsInArgumentsAreExpanded) {
               std::string::npos)
         << folders.out;
     EXPECT_EQ(folders.status, 1);
+}
+
+TEST(ScanWin32Test, ASignatureFileHeldOpenIsWaitedForThenNamedWithWhy) {
+    TempDir dir;
+    dir.Write("a.exe", ConsoleImage());
+    const std::string sig = dir.Write("VEXA.SIG", ConsoleSignatures());
+    // Held for longer than the scanner waits: every name is Unknow!, and
+    // the note says why; a file asked for by name cannot be done without.
+    HANDLE holder =
+        CreateFileA(sig.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const ToolRun found = RunTool({"a.exe"}, dir.path);
+    const ToolRun named = RunTool({"--signatures", "VEXA.SIG", "a.exe"}, dir.path);
+    CloseHandle(holder);
+    EXPECT_EQ(found.out, "a.exe: Unknow!\n");
+    EXPECT_NE(found.err.find("vexa-scan: cannot read the signature file VEXA.SIG (another program holds it "
+                             "open): every name is Unknow!\n"),
+              std::string::npos)
+        << found.err;
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err,
+              "vexa-scan: cannot read the signature file VEXA.SIG: another program holds it open\n");
+    EXPECT_EQ(named.status, 2);
+
+    // Held for a moment, as another run reading it would: it is waited for.
+    holder = CreateFileA(sig.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        Sleep(250);
+        CloseHandle(holder);
+    });
+    const ToolRun waited = RunTool({"--quiet", "a.exe"}, dir.path);
+    release.join();
+    EXPECT_EQ(waited.out, "a.exe: Example Compiler 6\n");
+    EXPECT_EQ(waited.status, 0);
 }
 
 }  // namespace
