@@ -64,6 +64,9 @@ struct Reader {
         }
         return Take('"');
     }
+    // Each value is returned by a plain return of the local, so that it is
+    // moved, not copied: a record of many sections would otherwise be
+    // copied whole at every level it is nested in.
     JsonValue Value() {
         JsonValue v;
         Skip();
@@ -80,7 +83,8 @@ struct Reader {
                 if (item.kind == JsonValue::Kind::Bad || v.fields.count(key) > 0) return JsonValue{};
                 v.fields.emplace(key, std::move(item));
             } while (Take(','));
-            return Take('}') ? v : JsonValue{};
+            if (!Take('}')) return JsonValue{};
+            return v;
         }
         if (ch == '[') {
             ++at;
@@ -91,11 +95,13 @@ struct Reader {
                 if (item.kind == JsonValue::Kind::Bad) return JsonValue{};
                 v.items.push_back(std::move(item));
             } while (Take(','));
-            return Take(']') ? v : JsonValue{};
+            if (!Take(']')) return JsonValue{};
+            return v;
         }
         if (ch == '"') {
             v.kind = JsonValue::Kind::String;
-            return String(v.text) ? v : JsonValue{};
+            if (!String(v.text)) return JsonValue{};
+            return v;
         }
         for (const char* word : {"true", "false", "null"}) {
             const std::string w(word);
@@ -129,7 +135,8 @@ JsonValue ParseJson(const std::string& text) {
     JsonValue v = reader.Value();
     reader.Skip();
     if (reader.at < text.size() && text[reader.at] == '\n') ++reader.at;
-    return reader.at == text.size() ? v : JsonValue{};
+    if (reader.at != text.size()) return JsonValue{};
+    return v;
 }
 
 std::vector<std::string> JsonLines(const std::string& text) {
