@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -77,15 +76,10 @@ TEST(Win32Test, SignatureFileHeldForAMomentIsWaitedFor) {
     // reading it would for a moment: the run waits and reads it.
     TempDir dir;
     dir.Write("console.exe", ConsoleImage());
-    const std::string sig = dir.Write("VEXA.SIG", ConsoleSignatures());
-    HANDLE holder = CreateFileA(sig.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    std::thread release([holder] {
-        Sleep(250);
-        CloseHandle(holder);
-    });
-    const ToolRun run = RunTool({"console.exe"}, dir.path);
-    release.join();
+    bool held = false;
+    const ToolRun run =
+        RunToolWhileHeld({"console.exe"}, dir.path, dir.Write("VEXA.SIG", ConsoleSignatures()), 250, held);
+    ASSERT_TRUE(held);
     EXPECT_EQ(LastLine(run.out), "Comp/Enc/Pack  : Example Compiler 6");
     EXPECT_EQ(run.status, 0);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -117,14 +116,9 @@ TEST(ScanWin32Test, ASignatureFileHeldOpenIsWaitedForThenNamedWithWhy) {
     EXPECT_EQ(named.status, 2);
 
     // Held for a moment, as another run reading it would: it is waited for.
-    holder = CreateFileA(sig.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    std::thread release([holder] {
-        Sleep(250);
-        CloseHandle(holder);
-    });
-    const ToolRun waited = RunTool({"--quiet", "a.exe"}, dir.path);
-    release.join();
+    bool held = false;
+    const ToolRun waited = RunToolWhileHeld({"--quiet", "a.exe"}, dir.path, sig, 250, held);
+    ASSERT_TRUE(held);
     EXPECT_EQ(waited.out, "a.exe: Example Compiler 6\n");
     EXPECT_EQ(waited.status, 0);
 }

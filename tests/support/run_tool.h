@@ -35,4 +35,10 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
 // Runs the tool with a raw command line (Windows only).
 ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd);
 
+// Runs the tool while another handle holds the file at `held` without
+// sharing, let go after `hold_ms` milliseconds (Windows only). False in
+// `held_open` when the file could not be held; the tool is then not run.
+ToolRun RunToolWhileHeld(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& held, unsigned hold_ms, bool& held_open);
+
 }  // namespace vexa_test

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "run_tool.h"
 
@@ -93,6 +94,20 @@ std::string QuotedArgument(const std::string& arg) {
 }
 
 }  // namespace
+
+ToolRun RunToolWhileHeld(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& held, unsigned hold_ms, bool& held_open) {
+    const HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    held_open = holder != INVALID_HANDLE_VALUE;
+    if (!held_open) return ToolRun{};
+    std::thread release([holder, hold_ms] {
+        Sleep(hold_ms);
+        CloseHandle(holder);
+    });
+    const ToolRun run = RunTool(args, cwd);
+    release.join();
+    return run;
+}
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
     return RunProgram(ToolPath(), args, cwd, kind);
