@@ -83,7 +83,8 @@ void CheckOptions(const std::string& bytes) {
     std::string error;
     const vexa::OptionsOutcome outcome = vexa::ParseScanOptions(args, options, error);
     if (outcome == vexa::OptionsOutcome::Run) {
-        Require(!options.paths.empty(), "a run has a path");
+        // The paths of a list are read later, so a run may name none itself.
+        Require(!options.paths.empty() || !options.lists.empty(), "a run has a path or a list");
         Require(options.paths.size() <= args.size(), "every path is an argument");
     }
     if (outcome == vexa::OptionsOutcome::Usage) Require(!error.empty(), "bad usage says what is wrong");
