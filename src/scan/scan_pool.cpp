@@ -154,16 +154,37 @@ void TakeRecord(Shared& shared, Finished& finished) {
     if (finished.text.capacity() > kToolBlockSize) finished.text = std::string();
 }
 
-// Puts the slot's records out and frees it. False once the output stopped.
-bool WriteSlot(Shared& shared, Slot& slot) {
+// Hands on what is held once a block is full. False once the output stopped.
+bool FlushFullBlock(Shared& shared) {
     ToolOutput& out = *shared.out;
-    for (Finished& finished : slot.records) TakeRecord(shared, finished);
+    if (out.pending.size() >= kToolBlockSize && !FlushOut(out)) shared.stopped.store(true);
+    return !shared.stopped.load();
+}
+
+// Puts out, ahead of its turn, the records of a slot done out of order
+// whose file cannot come again. A file that may be reached twice waits for
+// the slot's turn, so that the first name in walk order is the one written
+// whichever worker finished first.
+bool StreamSlot(Shared& shared, Slot& slot) {
+    for (Finished& finished : slot.records) {
+        if (!finished.track) TakeRecord(shared, finished);
+    }
+    slot.streamed = true;
+    return FlushFullBlock(shared);
+}
+
+// Puts the slot's records out (those not streamed already) and frees it.
+// False once the output stopped.
+bool WriteSlot(Shared& shared, Slot& slot) {
+    for (Finished& finished : slot.records) {
+        if (!slot.streamed || finished.track) TakeRecord(shared, finished);
+    }
+    slot.streamed = false;
     shared.files_written += slot.files;
     slot.state.store(kSlotFree);
     Wake(shared, shared.walk_wait);
     ++shared.written;
-    if (out.pending.size() >= kToolBlockSize && !FlushOut(out)) shared.stopped.store(true);
-    return !shared.stopped.load();
+    return FlushFullBlock(shared);
 }
 
 }  // namespace
@@ -251,19 +272,40 @@ void ShowProgress(Shared& shared, std::uint64_t written, std::uint64_t found, bo
     shared.progress_shown = true;
 }
 
-// The next slot to write: in the batches' order, or unordered any that is
-// done. Null when none is.
-Slot* NextDone(Shared& shared) {
-    if (!shared.options->unordered) {
-        Slot& slot = shared.ring[static_cast<std::size_t>(shared.written % shared.ring_size)];
-        return slot.state.load() == kSlotDone ? &slot : nullptr;
-    }
-    for (std::uint64_t i = 0; i < shared.ring_size; ++i) {
+// The slot whose turn it is, when it is done: the batches are freed in
+// their order, so that the walk, which fills them in that order, waits for
+// nothing more than the oldest.
+Slot* SlotInTurn(Shared& shared) {
+    Slot& slot = shared.ring[static_cast<std::size_t>(shared.written % shared.ring_size)];
+    return slot.state.load() == kSlotDone ? &slot : nullptr;
+}
+
+// Unordered, a slot done ahead of its turn whose records are not yet out.
+// Null when none is, and always in order.
+Slot* SlotToStream(Shared& shared) {
+    if (!shared.options->unordered) return nullptr;
+    for (std::uint64_t i = 1; i < shared.ring_size; ++i) {
         Slot& slot = shared.ring[static_cast<std::size_t>((shared.written + i) % shared.ring_size)];
-        if (slot.state.load() == kSlotDone) return &slot;
+        if (slot.state.load() == kSlotDone && !slot.streamed) return &slot;
     }
     return nullptr;
 }
+
+}  // namespace
+
+bool WriteDoneSlots(Shared& shared) {
+    for (;;) {
+        if (Slot* slot = SlotInTurn(shared)) {
+            if (!WriteSlot(shared, *slot)) return false;
+        } else if (Slot* ahead = SlotToStream(shared)) {
+            if (!StreamSlot(shared, *ahead)) return false;
+        } else {
+            return !shared.stopped.load();
+        }
+    }
+}
+
+namespace {
 
 // Every batch handed on is written, and the walk hands on no more.
 bool AllWritten(const Shared& shared) {
@@ -278,19 +320,18 @@ void WriteRecords(Shared& shared) {
     auto last_progress = start;
     ToolOutput& out = *shared.out;
     for (;;) {
-        Slot* slot = NextDone(shared);
-        if (slot != nullptr) {
-            if (!WriteSlot(shared, *slot)) break;
-        } else {
-            if (AllWritten(shared)) break;
-            // Nothing more is ready: what is held leaves now.
-            if (!out.pending.empty() && !FlushOut(out)) break;
-            Sleep(
-                shared, shared.writer_wait,
-                [&] { return shared.stopped.load() || NextDone(shared) != nullptr || AllWritten(shared); },
-                std::chrono::milliseconds(200));
-            if (shared.stopped.load()) break;
-        }
+        if (!WriteDoneSlots(shared)) break;
+        if (AllWritten(shared)) break;
+        // Nothing more is ready: what is held leaves now.
+        if (!out.pending.empty() && !FlushOut(out)) break;
+        Sleep(
+            shared, shared.writer_wait,
+            [&] {
+                return shared.stopped.load() || SlotInTurn(shared) != nullptr ||
+                       SlotToStream(shared) != nullptr || AllWritten(shared);
+            },
+            std::chrono::milliseconds(200));
+        if (shared.stopped.load()) break;
         if (progress) {
             const auto now = std::chrono::steady_clock::now();
             if (now - last_progress >= std::chrono::milliseconds(250)) {

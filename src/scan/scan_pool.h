@@ -1,8 +1,10 @@
 // The scanner's parts that meet: the walk gathers the files it finds into
 // batches, numbered in walk order, and hands each on through a ring of
 // slots; the workers examine a batch's files and leave its records in its
-// slot; the writer puts the batches out in their numbering unless
-// --unordered and frees their slots. The walk waits for a free slot, so
+// slot; the writer puts the batches out and frees their slots in their
+// numbering (with --unordered, the records of a batch done early leave at
+// once, but for those of files that another name may reach: the first name
+// in walk order is written, as in order). The walk waits for a free slot, so
 // memory follows the jobs, not the size of the tree. The threads meet at
 // the slots' states and a few counters; a lock is taken only to sleep and
 // to wake a sleeper.
@@ -78,6 +80,7 @@ struct Slot {
     std::vector<Job> jobs;
     std::uint64_t files = 0;        // jobs in the batch
     std::vector<Finished> records;  // the jobs' records, in their order
+    bool streamed = false;          // the writer's: done ahead of its turn, its untracked records out
 };
 
 // A thread that may wait: it counts itself in `sleepers` before it looks
@@ -149,6 +152,11 @@ bool FlushPending(Shared& shared);
 // read.
 [[nodiscard]] bool PathsToWalk(const ScanOptions& options, const ToolOutput& out,
                                std::vector<std::string>& paths);
+
+// The writer's step: writes every slot that is done, as far as it can
+// now; unordered, it puts out ahead of their turn the records of slots done
+// early whose files cannot be reached again. False once the output stopped.
+bool WriteDoneSlots(Shared& shared);
 
 // The walk ended: the workers and the writer see it.
 void WakeEnded(Shared& shared);
