@@ -10,5 +10,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Tests run under Wine in a prefix of this build folder, made on first use.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run;${CMAKE_BINARY_DIR}/wineprefix")
+# Tests run under Wine in a prefix of this build folder, made on first use;
+# a start that Wine itself fails is tried again.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run;--test;${CMAKE_BINARY_DIR}/wineprefix")
