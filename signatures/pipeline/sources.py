@@ -105,6 +105,11 @@ SOURCES: Tuple[Source, ...] = (
     toolchain("clang-crt", toolchains.clang_crt,
               "mingw-w64's start-up code compiled by Clang, from Debian's mingw-w64 source, linked with lld",
               ("-O0", "-O2", "-Os -s")),
+    # The same start-up code for x86-64 compiled by GCC for size, as toolchains that build their own run-time
+    # have it: the console entry clears the application type through a register (`31 D2 89 10`).
+    toolchain("mingw", toolchains.small_crt,
+              "mingw-w64's start-up code for x86-64 compiled by GCC -Os, from Debian's mingw-w64 source",
+              ("-O0", "-O2", "-Os -s")),
     # EFI files this release ships for other architectures, and fwupd's (which would pull in its daemon):
     # gnu-efi applications and GRUB images, told apart by where they lie.
     Source("EFI", "debian", ("fwupd-amd64-signed",), sets=EVERY_OTHER, arch="amd64"),
@@ -316,13 +321,15 @@ MINGW_ORIGIN = ("mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 a
                 " -O0, -O2, -Os -s, -static)")
 
 LINES: Tuple[Lines, ...] = (
-    # The start-up code is mingw-w64's own objects, whichever compiler built the rest.
+    # The start-up code is mingw-w64's own objects, whichever compiler built the rest. Each line ends at the
+    # entry's jump or return and its fill: a build for size aligns nothing, and the next function follows.
     # The 64-bit DLL entry is the same whether GCC or Clang compiled the start-up code, up to its jump.
     *(Lines(("MinGW-w64 GCC/Clang or GNAT - %s %s" if kind == "console" else "MinGW-w64 GCC/Clang - %s %s")
             % (bits, what), "MinGW-w64 GCC/Clang and GNAT",
             (("mingw", bits, kind),) + ((("clang-crt", bits, kind),) if (bits, kind) == CLANG_CRT_SHARED else ()),
-            MINGW_ORIGIN + (", -municode, and GNAT" if kind == "console" else ""),
-            joint="MinGW-w64 GCC/Clang - %s program" % bits if kind != "DLL" else None)
+            MINGW_ORIGIN + (", -municode, and GNAT" if kind == "console" else "")
+            + (", and its start-up code compiled with -Os" if bits == "64-bit" else ""),
+            joint="MinGW-w64 GCC/Clang - %s program" % bits if kind != "DLL" else None, end_at_jump=True)
       for bits in BITS for kind, what in KINDS),
     # A .NET image's entry code is a stub that jumps to the runtime through its import slot, the last code of
     # its section: what tells it is the stub and the padding after it. An x64 program has no stub at all.
