@@ -297,6 +297,38 @@ def clang_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> Lis
     return builds
 
 
+def small_crt(source: "Source", place: Place, store: Cache) -> List[Build]:
+    """mingw-w64's start-up objects for x86-64 compiled by GCC for size
+    (-Os) from Debian's mingw-w64 source, as toolchains that build their
+    run-time so have them (the console entry clears with `31 D2 89 10`
+    where Debian's -O2 build stores an immediate 0), and the sample
+    programs linked over them with GCC's own libraries."""
+    if place.root is not None or not has(place, "x86_64-w64-mingw32-gcc"):
+        return []
+    tree = debsrc.source_tree(store, debsrc.this_release() or "", "mingw-w64")
+    return small_crt_builds(tree, source.options) if tree is not None else []
+
+
+def small_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    crt = tree / "mingw-w64-crt"
+    compiler = "x86_64-w64-mingw32-gcc"
+    flags_of_crt = ("-Os",) + CRT_FLAGS[1:]
+    builds = []
+    for half, n in THREE_SETS:
+        for kind in KINDS:
+            for options in options_of_row:
+                tag = "small-crt-x86_64-%s%s-%d" % (kind, options.replace(" ", ""), n)
+                out = tag + (".dll" if kind == "DLL" else ".exe")
+                start = crt / "crt" / ("crtdll.c" if kind == "DLL" else "crtexe.c")
+                flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                steps = ((compiler, *flags_of_crt, "-I", str(crt / "include"), "-c", str(start), "-o", "crt.o"),
+                         (compiler, "-nostartfiles", *options.split(), *flags, "crt.o", tag + ".c", "-o", out))
+                builds.append(Build(("mingw", "64-bit", kind, half), out, steps,
+                                    ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=MINGW,
+                                    aliases=((str(tree), "Debian's source " + tree.name),)))
+    return builds
+
+
 FPC_RTL = pathlib.Path("/usr/share/fpcsrc/3.2.2/rtl")
 # The win64 units the sample programs need, in the order they depend on each other.
 FPC_UNITS = ("win64/system.pp", "win64/sysinit.pp", "inc/fpintres.pp", "objpas/objpas.pp", "win64/windows.pp",
