@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "                    beat, and tell with --against which of its lines the new ones take from\n"
     "  --against ...     tell which files (folders are searched whole) each new line would claim\n"
     "  --help, --version\n"
-    "Exit status: 0 when lines were made, 1 when no line is left, no sample is found or\n"
+    "Exit status: 0 when lines were made from every sample, 1 when a sample could not be\n"
+    "read (the lines of the others are printed), no line is left, no sample is found or\n"
     "--strict stops, 2 for bad usage, a file that cannot be read or written, or output\n"
     "that cannot be written.\n";
 
