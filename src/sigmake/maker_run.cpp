@@ -171,8 +171,9 @@ std::size_t PrintLines(ToolOutput& out, const MakerOptions& options,
                 if (line.members.size() == 1) {
                     alone = "; from a single sample: nothing shows which bytes other builds change";
                 } else if (AlikeAtEntry(records, group.derived_samples[k])) {
-                    alone = "; its samples are alike at the entry (copies of one build?): nothing shows which "
-                            "bytes other builds change";
+                    alone =
+                        "; its samples are alike at the entry (copies of one build?): nothing shows which "
+                        "bytes other builds change";
                 }
                 Say(out, ShownText(printed.derived.name) + ": " + counts + alone);
             }

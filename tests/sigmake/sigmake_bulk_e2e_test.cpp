@@ -129,8 +129,8 @@ TEST(SigmakeBulkTest, CopiesOfOneBuildAreSaidToShowNothingOfOtherBuilds) {
     EXPECT_NE(copies.err.find("; its samples are alike at the entry (copies of one build?)" + nothing),
               std::string::npos)
         << copies.err;
-    EXPECT_EQ(builds.err, std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts +
-                              "\n");
+    EXPECT_EQ(builds.err,
+              std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n");
 }
 
 TEST(SigmakeBulkTest, ANameThatIsAPathHereIsWarnedOf) {
