@@ -122,8 +122,10 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
         return false;
     }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = "Not a regular file";
+    const bool stated = fstat(fd, &status) == 0;
+    if (!stated || !S_ISREG(status.st_mode)) {
+        // A folder is told in the system's words, as every program says it.
+        reason = stated && S_ISDIR(status.st_mode) ? ReasonOf(EISDIR) : "Not a regular file";
         close(fd);
         return false;
     }

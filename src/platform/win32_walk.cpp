@@ -214,6 +214,13 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    // A folder opens with no handle of a file ("Access is denied"): it is
+    // told as the other programs tell it.
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "Is a directory";
+        return false;
+    }
     const HANDLE handle = CreateFileW(
         LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);

@@ -208,6 +208,11 @@ TEST(ScanEndToEndTest, BadUsage) {
         unreadable.err,
         SystemText("vexa-scan: cannot read the signature file no-such.sig: No such file or directory\n"));
     EXPECT_EQ(unreadable.status, 2);
+    // A folder is named as the other programs name it.
+    const ToolRun folder = RunTool({"--signatures", "tree", "tree"}, dir.path);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_EQ(folder.err, "vexa-scan: cannot read the signature file tree: Is a directory\n");
+    EXPECT_EQ(folder.status, 2);
     // "--" ends the options: a file may be named like one.
     dir.Write("--json", "MZ");
     EXPECT_EQ(RunTool({"--quiet", "--", "--json"}, dir.path).out,
