@@ -31,6 +31,15 @@ def label(source: Source) -> str:
     return "%s %s%s" % (source.kind, " ".join(source.what), " (%s)" % source.arch if source.arch else "")
 
 
+def add_found(found: Samples, packed: bool, samples: Samples, packable: Samples) -> None:
+    """A row's files joined to the samples after those of the rows before,
+    and to what UPX packs unless the row keeps them out of it."""
+    for key, files in found.items():
+        samples.setdefault(key, []).extend(files)
+        if packed:
+            packable.setdefault(key, []).extend(files)
+
+
 def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOURCES) -> Samples:
     samples: Samples = {}
     # What the UPX rows pack: the files of the rows before them that may be packed.
@@ -41,16 +50,10 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
     progress.start("collecting samples")
     progress.say("the sample cache is %s (VEXA_CACHE)" % store.root)
 
-    def add(source: Source, found: Samples) -> None:
-        for key, files in found.items():
-            samples.setdefault(key, []).extend(files)
-            if source.packed:
-                packable.setdefault(key, []).extend(files)
-
     def built(source: Source, place: Place, builds: List[Build]) -> None:
         found: Samples = {}
         make_all(store, place, builds, versions, progress, found)
-        add(source, found)
+        add_found(found, source.packed, samples, packable)
 
     # The toolchains of this release, then those of each other release in its chroot.
     for release in releases_of(sources):
@@ -86,6 +89,6 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
                 built(source, here, upx.builds(source, got[0], got[1], packable))
         else:
             raise ValueError("no module collects sources of kind %r" % source.kind)
-        add(source, found)
+        add_found(found, source.packed, samples, packable)
         progress.count(sum(len(v) for v in samples.values()))
     return samples

@@ -97,7 +97,8 @@ def test_the_newer_start_up_objects_come_first_for_each_machine_that_has_them(tm
     moved = tmp_path / "elsewhere"
     (moved / "usr" / "x86_64-w64-mingw32" / "lib").mkdir(parents=True)
     (moved / "usr" / "x86_64-w64-mingw32" / "lib" / "dllcrt2.o").write_bytes(b"")
-    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in newer_crt_builds(moved, names, ("-O0", "-Os -s"))]
+    elsewhere = newer_crt_builds(moved, names, ("-O0", "-Os -s"))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in elsewhere]
     newer = newer_crt_builds(root, [n.replace("14.0.0-1", "14.0.0-2") for n in names], ("-O0", "-Os -s"))
     assert not {identity(b, "v") for b in builds} & {identity(b, "v") for b in newer}
 
