@@ -222,14 +222,16 @@ void TakeMingwW64(std::string_view, std::size_t, std::int64_t, BuildFacts& facts
 
 void TakeRust(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
     const std::size_t hash = at + 7;
-    if (facts.rust || hash + 41 > data.size() || data[hash + 40] != '/') return;
+    // The hash is followed by the path in the library, written with "\\"
+    // where the standard library was built on Windows.
+    if (facts.rust || hash + 41 > data.size() || (data[hash + 40] != '/' && data[hash + 40] != '\\')) return;
     const std::string_view digits = data.substr(hash, 40);
     if (!std::all_of(digits.begin(), digits.end(),
                      [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); })) {
         return;
     }
     facts.rust = true;
-    facts.evidence.push_back("Rust compiler path /rustc/" + std::string(digits) + "/");
+    facts.evidence.push_back("Rust compiler path /rustc/" + std::string(digits));
 }
 
 void TakeFpc(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
@@ -301,6 +303,19 @@ void SearchRange(ImageBytes& bytes, std::int64_t start, std::int64_t size, std::
         done += static_cast<std::int64_t>(step);
         budget -= static_cast<std::int64_t>(step);
     }
+}
+
+// Sections that hold code, tables or debugging information and never the
+// texts searched for: their bytes are not read. A name that begins with "/"
+// points into the symbol table's strings, as GNU ld names the sections of
+// debugging information.
+bool SearchedSection(const std::string& name) {
+    static constexpr const char* kSkipped[] = {".text", ".reloc", ".pdata", ".xdata", ".idata", ".edata",
+                                               ".bss",  ".tls",   ".CRT",   ".didat", "CODE",   "BSS"};
+    if (!name.empty() && name[0] == '/') return false;
+    if (name.compare(0, 7, ".debug_") == 0) return false;
+    return std::none_of(std::begin(kSkipped), std::end(kSkipped),
+                        [&](const char* skipped) { return name == skipped; });
 }
 
 // --- Sections and the overlay -------------------------------------------------
@@ -535,7 +550,8 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     std::int64_t budget = kSearchLimit;
     for (const SectionEntry& entry : found.sections) {
         const std::int64_t start = PointerToRawData(entry);
-        if (start >= bytes.length || SizeOfRawData(entry) == 0) continue;
+        if (start >= bytes.length || SizeOfRawData(entry) == 0 || !SearchedSection(TrimmedName(entry)))
+            continue;
         SearchRange(bytes, start, std::min<std::int64_t>(SizeOfRawData(entry), bytes.length - start), budget,
                     facts);
     }

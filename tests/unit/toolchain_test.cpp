@@ -290,6 +290,11 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
     Put(rust, 0x800, Texts({crt, gcc, gcc}));
     ImageLayout bad_hash = rust;
     bad_hash.patches[1].second[10] = 'X';
+    ImageLayout windows_path = DataImage();
+    Put(windows_path, 0x400,
+        "/rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf\\library\\core\\src\\fmt\\mod.rs");
+    ImageLayout no_separator = DataImage();
+    Put(no_separator, 0x400, "/rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aafX");
     ImageLayout both = DataImage();
     Put(both, 0x100, Texts({"Mingw-w64 runtime failure:"}));
     std::string image_both = WithImports({"VCRUNTIME140.dll"}, both);
@@ -305,9 +310,11 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
         {"mingw.org", BuildImage(mingw_org), "mingw.org GCC", "6.3.0", "MinGW.org GCC-6.3.0-1"},
         {"Free Pascal", BuildImage(fpc), "Free Pascal", "3.2.2", "Free Pascal identification"},
         {"Rust on MinGW-w64 GCC", BuildImage(rust), "MinGW-w64 GCC (Rust)", "",
-         "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf/"},
+         "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf"},
         {"a Rust path whose hash is no hash", BuildImage(bad_hash), "MinGW-w64 GCC", "12-win32",
          "MinGW-w64 run-time text"},
+        {"Rust's library built on Windows", BuildImage(windows_path), "Rust", "", "Rust compiler path"},
+        {"a hash that runs on", BuildImage(no_separator), "", "", "linker version"},
         {"Visual C++ and MinGW-w64 disagree", image_both, "", "",
          "evidence disagrees: Microsoft Visual C++ and MinGW-w64; no name given"},
     });
