@@ -91,21 +91,43 @@ void ReadImports(ImageBytes& bytes, std::uint32_t rva, BuildFacts& facts) {
     const SectionTable& table = bytes.found->sections;
     std::int64_t offset = 0, available = 0;
     if (rva == 0 || !FileOffsetOfRva(table, bytes.length, rva, offset, available)) return;
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, kMaxImports * 20));
-    const std::vector<std::uint8_t> descriptors = ReadInside(bytes, offset, wanted);
+    const std::int64_t wanted = std::min<std::int64_t>(available, kMaxImports * 20);
+    // The descriptors are read a block at a time up to the empty one, the
+    // names from a block of the file kept for the names that follow.
+    constexpr std::int64_t kDescriptorBlock = 32 * 20;
+    constexpr std::size_t kNameBlock = 4096;
+    std::vector<std::uint8_t> descriptors, names;
+    std::int64_t names_offset = -1;
     bool unended = false;
-    for (std::size_t at = 0; at + 20 <= descriptors.size(); at += 20) {
-        const bool empty = std::all_of(descriptors.begin() + static_cast<std::ptrdiff_t>(at),
-                                       descriptors.begin() + static_cast<std::ptrdiff_t>(at + 20),
-                                       [](std::uint8_t b) { return b == 0; });
-        if (empty) break;
-        const std::uint32_t name_rva = LoadU32Le(descriptors.data(), at + 12);
+    for (std::int64_t at = 0; at + 20 <= wanted; at += 20) {
+        const std::size_t in_block = static_cast<std::size_t>(at % kDescriptorBlock);
+        if (in_block == 0) {
+            descriptors = ReadInside(bytes, offset + at,
+                                     static_cast<std::size_t>(std::min(kDescriptorBlock, wanted - at)));
+        }
+        if (in_block + 20 > descriptors.size()) break;
+        const auto first = descriptors.begin() + static_cast<std::ptrdiff_t>(in_block);
+        if (std::all_of(first, first + 20, [](std::uint8_t b) { return b == 0; })) break;
+        const std::uint32_t name_rva = LoadU32Le(descriptors.data(), in_block + 12);
         std::int64_t name_offset = 0, name_available = 0;
         if (!FileOffsetOfRva(table, bytes.length, name_rva, name_offset, name_available)) continue;
-        const std::vector<std::uint8_t> name =
-            ReadInside(bytes, name_offset,
-                       static_cast<std::size_t>(std::min<std::int64_t>(name_available, kMaxDllName)));
-        const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+        const std::size_t name_length =
+            static_cast<std::size_t>(std::min<std::int64_t>(name_available, kMaxDllName));
+        // The name and its end inside the block kept, or a new block read
+        // at the name.
+        const auto kept = [&] {
+            return names_offset >= 0 && name_offset >= names_offset &&
+                   name_offset - names_offset + static_cast<std::int64_t>(name_length) <=
+                       static_cast<std::int64_t>(names.size());
+        };
+        if (!kept()) {
+            names = ReadInside(bytes, name_offset,
+                               static_cast<std::size_t>(std::min<std::int64_t>(name_available, kNameBlock)));
+            names_offset = name_offset;
+        }
+        const std::string_view text =
+            std::string_view(reinterpret_cast<const char*>(names.data()), names.size())
+                .substr(static_cast<std::size_t>(name_offset - names_offset), name_length);
         const std::size_t end = text.find('\0');
         if (end == std::string_view::npos) {
             unended = true;
@@ -383,7 +405,8 @@ void ReadUpxHeader(const std::vector<std::uint8_t>& head, BuildFacts& facts) {
     facts.evidence.push_back("UPX header " + facts.upx_version + " at " + Hex(static_cast<std::int64_t>(at)));
 }
 
-void ReadOverlay(ImageBytes& bytes, BuildFacts& facts) {
+// The overlay's size, and with `installers` the installers' marks in it.
+void ReadOverlay(ImageBytes& bytes, bool installers, BuildFacts& facts) {
     std::int64_t end = 0;
     for (const SectionEntry& entry : bytes.found->sections) {
         if (SizeOfRawData(entry) == 0) continue;
@@ -392,8 +415,9 @@ void ReadOverlay(ImageBytes& bytes, BuildFacts& facts) {
     if (end == 0 || end >= bytes.length) return;
     const std::int64_t size = bytes.length - end;
     facts.evidence.push_back("overlay of " + std::to_string(size) + " bytes at " + Hex(end));
+    if (!installers) return;
     // NSIS looks for its header at every 512 bytes; the stub's end is one.
-    const std::vector<std::uint8_t> start = ReadInside(bytes, end, 32768 + 20);
+    const std::vector<std::uint8_t> start = ReadInside(bytes, end, 4096 + 20);
     const std::string_view data(reinterpret_cast<const char*>(start.data()), start.size());
     for (std::size_t at = 0; at + 20 <= data.size(); at += 512) {
         if (data.substr(at + 4, 16) == std::string_view("\xEF\xBE\xAD\xDENullsoftInst", 16)) {
@@ -520,9 +544,16 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     BuildFacts facts;
     const Examination& found = *bytes.found;
     const std::int64_t lfanew = e_lfanew(found.dos);
+    // The file's first bytes, read once: the DOS stub with the Rich header,
+    // mostly the NT headers, and the space after the section table.
+    const std::vector<std::uint8_t> headers = ReadInside(bytes, 0, kHeadLimit);
     // The NT headers again, as wide as PE32+ needs them: the examination
     // keeps the 32-bit layout's bytes only.
-    const std::vector<std::uint8_t> nt = ReadInside(bytes, lfanew, kOptionalHeaderOffset + 240);
+    constexpr std::size_t kNtSize = kOptionalHeaderOffset + 240;
+    const std::vector<std::uint8_t> nt =
+        lfanew >= 0 && static_cast<std::size_t>(lfanew) + kNtSize <= headers.size()
+            ? std::vector<std::uint8_t>(headers.begin() + lfanew, headers.begin() + lfanew + kNtSize)
+            : ReadInside(bytes, lfanew, kNtSize);
     const bool wide = Magic(found.pe) == 0x20B;
     const std::size_t directories = kOptionalHeaderOffset + (wide ? 112 : 96);
     const std::size_t count_at = kOptionalHeaderOffset + (wide ? 108 : 92);
@@ -537,44 +568,54 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     facts.linker_major = nt.size() > 27 ? nt[26] : 0;
     facts.linker_minor = nt.size() > 27 ? nt[27] : 0;
 
-    const std::vector<std::uint8_t> head =
-        ReadInside(bytes, 0, static_cast<std::size_t>(std::clamp<std::int64_t>(lfanew, 0, kHeadLimit)));
+    const std::vector<std::uint8_t> head(
+        headers.begin(), headers.begin() + std::min<std::int64_t>(std::max<std::int64_t>(lfanew, 0),
+                                                                  static_cast<std::int64_t>(headers.size())));
     facts.rich = ReadRichHeader(head);
     AddRichEvidence(facts.rich, facts.linker_major, facts.linker_minor, facts);
     if (!facts.rich.valid) {
         facts.evidence.push_back("linker version " + std::to_string(facts.linker_major) + "." +
                                  std::to_string(facts.linker_minor));
     }
-    ReadImports(bytes, directory_rva(1), facts);
+    // Wine's mark tells a Wine module, whose imports and data are then not
+    // read: Wine's modules are all built alike.
+    facts.wine = head.size() >= 0x50 && std::string_view(reinterpret_cast<const char*>(head.data()) + 0x40,
+                                                         16) == "Wine builtin DLL";
+    if (!facts.wine) {
+        ReadImports(bytes, directory_rva(1), facts);
+        ReadClrHeader(bytes, directory_rva(14), facts);
+    }
 
-    std::int64_t budget = kSearchLimit;
-    for (const SectionEntry& entry : found.sections) {
-        const std::int64_t start = PointerToRawData(entry);
-        if (start >= bytes.length || SizeOfRawData(entry) == 0 || !SearchedSection(TrimmedName(entry)))
-            continue;
-        SearchRange(bytes, start, std::min<std::int64_t>(SizeOfRawData(entry), bytes.length - start), budget,
-                    facts);
+    // The marks of the headers and the section table are read first, and
+    // shown after the texts: a Wine module and a .NET assembly are told by
+    // them, and their data is not searched.
+    std::vector<std::string> texts = std::move(facts.evidence);
+    facts.evidence.clear();
+    if (facts.wine) facts.evidence.push_back("Wine built-in mark at 0x40");
+    ReadSectionNames(found, facts);
+    // UPX's header lies between the section table and the first section.
+    ReadUpxHeader(headers, facts);
+    std::swap(texts, facts.evidence);
+
+    if (!facts.wine && !facts.dotnet) {
+        std::int64_t budget = kSearchLimit;
+        for (const SectionEntry& entry : found.sections) {
+            const std::int64_t start = PointerToRawData(entry);
+            if (start >= bytes.length || SizeOfRawData(entry) == 0 || !SearchedSection(TrimmedName(entry)))
+                continue;
+            SearchRange(bytes, start, std::min<std::int64_t>(SizeOfRawData(entry), bytes.length - start),
+                        budget, facts);
+        }
     }
     if (facts.go_offset >= 0) ReadGoBuildInfo(bytes, facts.go_offset, facts);
-    ReadClrHeader(bytes, directory_rva(14), facts);
     if (!facts.gcc.empty()) {
         std::string text = "GCC identification:";
         for (std::size_t i = 0; i < facts.gcc.size(); ++i)
             text += (i == 0 ? " \"" : ", \"") + facts.gcc[i] + "\"";
         facts.evidence.push_back(text);
     }
-    if (head.size() >= 0x50) {
-        const std::string_view mark(reinterpret_cast<const char*>(head.data()) + 0x40, 16);
-        if (mark == "Wine builtin DLL") {
-            facts.wine = true;
-            facts.evidence.push_back("Wine built-in mark at 0x40");
-        }
-    }
-    ReadSectionNames(found, facts);
-    // UPX's header lies between the section table and the first section.
-    const std::vector<std::uint8_t> headers = ReadInside(bytes, 0, kHeadLimit);
-    ReadUpxHeader(headers, facts);
-    ReadOverlay(bytes, facts);
+    facts.evidence.insert(facts.evidence.end(), texts.begin(), texts.end());
+    ReadOverlay(bytes, !facts.wine && !facts.dotnet, facts);
     return facts;
 }
 
