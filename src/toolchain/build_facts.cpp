@@ -72,7 +72,11 @@ bool StartsNoCase(std::string_view text, std::string_view prefix) {
 
 // --- The import table -------------------------------------------------------
 
-void ClassifyImport(std::string_view dll, BuildFacts& facts) {
+// The run-time DLLs shown by name; more are counted.
+constexpr std::size_t kShownImports = 8;
+
+// Classifies one imported DLL; gives true when it is a run-time's DLL.
+bool ClassifyImport(std::string_view dll, BuildFacts& facts) {
     const bool visual_cpp = StartsNoCase(dll, "vcruntime") || StartsNoCase(dll, "msvcp") ||
                             (StartsNoCase(dll, "msvcr") && dll.size() > 5 && dll[5] >= '0' && dll[5] <= '9');
     const bool gnu = StartsNoCase(dll, "libgcc_s_") || StartsNoCase(dll, "libstdc++-") ||
@@ -84,7 +88,7 @@ void ClassifyImport(std::string_view dll, BuildFacts& facts) {
     if (visual_cpp) facts.msvc_runtime = true;
     if (cygwin) facts.cygwin = true;
     if (msys2) facts.msys2 = true;
-    if (visual_cpp || gnu || cygwin || msys2 || clr) facts.evidence.push_back("imports " + std::string(dll));
+    return visual_cpp || gnu || cygwin || msys2 || clr;
 }
 
 void ReadImports(ImageBytes& bytes, std::uint32_t rva, BuildFacts& facts) {
@@ -99,6 +103,8 @@ void ReadImports(ImageBytes& bytes, std::uint32_t rva, BuildFacts& facts) {
     std::vector<std::uint8_t> descriptors, names;
     std::int64_t names_offset = -1;
     bool unended = false;
+    std::vector<std::string> runtimes;
+    std::size_t more = 0;
     for (std::int64_t at = 0; at + 20 <= wanted; at += 20) {
         const std::size_t in_block = static_cast<std::size_t>(at % kDescriptorBlock);
         if (in_block == 0) {
@@ -133,8 +139,18 @@ void ReadImports(ImageBytes& bytes, std::uint32_t rva, BuildFacts& facts) {
             unended = true;
             continue;
         }
-        if (end > 0 && IsPrintable(text.substr(0, end))) ClassifyImport(text.substr(0, end), facts);
+        const std::string_view dll = text.substr(0, end);
+        if (end == 0 || !IsPrintable(dll) || !ClassifyImport(dll, facts)) continue;
+        // Each DLL once, in the order of the table.
+        if (std::find(runtimes.begin(), runtimes.end(), dll) != runtimes.end()) continue;
+        if (runtimes.size() < kShownImports) {
+            runtimes.emplace_back(dll);
+            facts.evidence.push_back("imports " + std::string(dll));
+        } else {
+            ++more;
+        }
     }
+    if (more > 0) facts.evidence.push_back(std::to_string(more) + " more run-time DLLs imported");
     if (unended) facts.evidence.push_back("an imported DLL's name has no end");
 }
 

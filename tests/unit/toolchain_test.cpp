@@ -184,7 +184,13 @@ TEST(ToolchainTest, Imports) {
     ImageLayout endless = DataImage();
     endless.DirectoryRvas[1] = kDataRva;
     Put(endless, 0, std::string(kDataSize, '\x01'));
+    std::vector<std::string> many;
+    for (int i = 0; i < 10; ++i) many.push_back("libgcc_s_" + std::to_string(i) + ".dll");
+    const Toolchain repeated = Identify(WithImports({"cygwin1.dll", "CYGWIN1.dll", "cygwin1.dll"}));
+    EXPECT_EQ(std::count(repeated.evidence.begin(), repeated.evidence.end(), "imports cygwin1.dll"), 1)
+        << Joined(repeated);
     Check({
+        {"more run-time DLLs than are shown", WithImports(many), "", "", "2 more run-time DLLs imported"},
         {"Visual C++'s debug run-time", WithImports({"KERNEL32.dll", "VCRUNTIME140D.dll"}),
          "Microsoft Visual C++", "", "imports VCRUNTIME140D.dll"},
         {"an older Visual C++ run-time", WithImports({"MSVCR100.dll"}), "Microsoft Visual C++", "",
