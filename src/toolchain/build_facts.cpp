@@ -24,6 +24,7 @@ constexpr std::size_t kTextAfterMark = 256;
 constexpr std::size_t kMaxImports = 1024;
 constexpr std::size_t kMaxDllName = 256;
 constexpr std::size_t kMaxGccTexts = 8;
+constexpr std::size_t kMaxGoMarks = 4;
 constexpr std::size_t kOptionalHeaderOffset = 24;
 
 constexpr std::uint32_t kRichMark = 0x68636952;   // "Rich"
@@ -206,11 +207,12 @@ std::string GoStringAt(ImageBytes& bytes, std::uint64_t address, std::size_t poi
 // The blob at 0-based `offset`: 14 bytes of mark, the pointer size, the
 // flags; then either the version inline (a length byte and its text) or
 // pointers to it.
-void ReadGoBuildInfo(ImageBytes& bytes, std::int64_t offset, BuildFacts& facts) {
-    facts.go = true;
+// The version of the blob at `offset`, or empty when it holds none that Go
+// writes ("go1.21.5", "devel ...").
+std::string GoBuildInfoVersion(ImageBytes& bytes, std::int64_t offset) {
     const std::vector<std::uint8_t> blob = ReadInside(bytes, offset, 32 + 1 + 64);
     std::string version;
-    if (blob.size() >= 32) {
+    if (blob.size() >= 32 && (blob[15] & ~3u) == 0) {
         const std::size_t pointer_size = blob[14];
         const std::uint8_t flags = blob[15];
         if ((flags & 2) != 0) {
@@ -224,12 +226,25 @@ void ReadGoBuildInfo(ImageBytes& bytes, std::int64_t offset, BuildFacts& facts) 
             version = GoStringAt(bytes, address, pointer_size);
         }
     }
-    if (!version.empty() && IsPrintable(version)) {
+    const bool go =
+        version.size() > 2 && version.compare(0, 2, "go") == 0 && version[2] >= '0' && version[2] <= '9';
+    const bool devel = version.compare(0, 6, "devel ") == 0;
+    return IsPrintable(version) && (go || devel) ? version : std::string();
+}
+
+// The first of the marks found whose blob holds Go's version names Go: the
+// mark alone is also a constant of programs that read Go's files.
+void ReadGoBuildInfo(ImageBytes& bytes, BuildFacts& facts) {
+    for (const std::int64_t offset : facts.go_offsets) {
+        const std::string version = GoBuildInfoVersion(bytes, offset);
+        if (version.empty()) continue;
+        facts.go = true;
         facts.go_version = version;
         facts.evidence.push_back("Go build info: " + version);
-    } else {
-        facts.evidence.push_back("Go build info at " + Hex(offset) + ", its version cut short or unreadable");
+        return;
     }
+    facts.evidence.push_back("Go build info mark at " + Hex(facts.go_offsets.front()) +
+                             " with no version that Go writes (cut short or no build information)");
 }
 
 // --- Texts in the sections' data ----------------------------------------------
@@ -240,16 +255,21 @@ struct Mark {
 };
 
 void TakeGcc(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
+    // "GCC: (GNU) 12-win32": the compiler's name in parentheses, then its
+    // version, which begins with a digit.
     const std::string_view text = TextAt(data, at, 120);
-    if (text.size() < 8) return;
+    const std::size_t close = text.find(") ");
+    if (close == std::string_view::npos || close + 2 >= text.size() || text[close + 2] < '0' ||
+        text[close + 2] > '9') {
+        return;
+    }
     if (facts.gcc_first.size() < 3) facts.gcc_first.emplace_back(text);
     if (facts.gcc.size() >= kMaxGccTexts) return;
     if (std::find(facts.gcc.begin(), facts.gcc.end(), text) != facts.gcc.end()) return;
     facts.gcc.emplace_back(text);
     if (text.substr(0, 19) == "GCC: (MinGW.org GCC") {
         facts.mingw_org = true;
-        const std::size_t close = text.find(") ");
-        if (close != std::string_view::npos) facts.mingw_org_version = std::string(text.substr(close + 2));
+        facts.mingw_org_version = std::string(text.substr(close + 2));
     }
 }
 
@@ -293,7 +313,8 @@ void TakeGnat(std::string_view data, std::size_t at, std::int64_t, BuildFacts& f
 }
 
 void TakeGoBuildInfo(std::string_view, std::size_t, std::int64_t offset, BuildFacts& facts) {
-    if (facts.go_offset < 0) facts.go_offset = offset;  // read when the search ends
+    // Read when the search ends.
+    if (facts.go_offsets.size() < kMaxGoMarks) facts.go_offsets.push_back(offset);
 }
 
 void TakeNsisVersion(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
@@ -307,8 +328,12 @@ void TakeNsisVersion(std::string_view data, std::size_t at, std::int64_t, BuildF
     facts.evidence.push_back("manifest text \"Nullsoft Install System v" + facts.installer_version + "\"");
 }
 
-void TakeInnoTable(std::string_view, std::size_t, std::int64_t offset, BuildFacts& facts) {
-    if (facts.installer == "Inno Setup") return;
+// The table of Inno Setup's loader: its mark, version 1, the setup's total
+// size, where its parts lie. A mark with no table after it is no table.
+void TakeInnoTable(std::string_view data, std::size_t at, std::int64_t offset, BuildFacts& facts) {
+    if (facts.installer == "Inno Setup" || at + 12 + 8 > data.size()) return;
+    const auto* table = reinterpret_cast<const std::uint8_t*>(data.data()) + at + 12;
+    if (LoadU32Le(table, 0) != 1 || LoadU32Le(table, 4) == 0) return;
     facts.installer = "Inno Setup";
     facts.evidence.push_back("Inno Setup loader table at " + Hex(offset));
 }
@@ -623,7 +648,7 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
                         budget, facts);
         }
     }
-    if (facts.go_offset >= 0) ReadGoBuildInfo(bytes, facts.go_offset, facts);
+    if (!facts.go_offsets.empty()) ReadGoBuildInfo(bytes, facts);
     if (!facts.gcc.empty()) {
         std::string text = "GCC identification:";
         for (std::size_t i = 0; i < facts.gcc.size(); ++i)

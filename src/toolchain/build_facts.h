@@ -58,8 +58,8 @@ struct BuildFacts {
     std::vector<std::string> gcc;        // distinct GCC identification texts, in file order
     std::vector<std::string> gcc_first;  // the first three texts, repeats kept
     bool go = false;
-    std::int64_t go_offset = -1;  // of the first build information's mark
-    std::string go_version;       // "go1.21.5"; empty when the build information is cut short
+    std::vector<std::int64_t> go_offsets;  // of the first marks of build information
+    std::string go_version;                // "go1.21.5"; empty when the build information is cut short
     bool dotnet = false;
     std::string dotnet_version;
     bool fpc = false;

@@ -96,9 +96,10 @@ Toolchain IdentifyToolchain(InputFile& image, const Examination& found) {
     Toolchain result;
     result.evidence = std::move(facts.evidence);
     Named base = BaseName(facts, result.evidence);
-    // A language whose compiler builds on another family's run-time.
-    if (facts.rust) {
-        base.name = base.name.empty() ? "Rust" : base.name + " (Rust)";
+    // A language whose compiler builds on another family's run-time, named
+    // only on top of that family.
+    if (facts.rust && !base.name.empty()) {
+        base.name += " (Rust)";
         base.version.clear();
     } else if (facts.gnat && base.name == "MinGW-w64 GCC") {
         base.name += " (GNAT)";

@@ -235,12 +235,21 @@ TEST(ToolchainTest, GoBuildInformation) {
     ImageLayout long_version = DataImage();
     Put(long_version, kDataSize - 40, GoInline("go1.21.5").substr(0, 33));
     long_version.patches.back().second.back() = '\x7F';
+    // A program that reads Go's files holds the mark as a string of its own.
+    ImageLayout constant_first = DataImage();
+    Put(constant_first, 0x100, std::string("\xFF Go buildinf:\0\0", 16));
+    Put(constant_first, 0x200, GoInline("go1.22.1"));
+    ImageLayout not_go = DataImage();
+    Put(not_go, 0x200, GoInline("1.21.5"));
     Check({
         {"inline", BuildImage(inline_form), "Go", "1.21.5", "Go build info: go1.21.5"},
         {"through pointers", BuildImage(pointer_form), "Go", "1.16.15", "Go build info: go1.16.15"},
-        {"cut short at the end of the file", Cut(BuildImage(cut), kData + kDataSize), "Go", "",
-         "its version cut short or unreadable"},
-        {"a length past the data", BuildImage(long_version), "Go", "", "its version cut short or unreadable"},
+        {"cut short at the end of the file", Cut(BuildImage(cut), kData + kDataSize), "", "",
+         "Go build info mark at 0x13F2 with no version that Go writes"},
+        {"a length past the data", BuildImage(long_version), "", "", "with no version that Go writes"},
+        {"the mark as a constant of another program, then Go's own", BuildImage(constant_first), "Go",
+         "1.22.1", "Go build info: go1.22.1"},
+        {"a version that is no Go version", BuildImage(not_go), "", "", "with no version that Go writes"},
     });
 }
 
@@ -319,10 +328,28 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
          "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf"},
         {"a Rust path whose hash is no hash", BuildImage(bad_hash), "MinGW-w64 GCC", "12-win32",
          "MinGW-w64 run-time text"},
-        {"Rust's library built on Windows", BuildImage(windows_path), "Rust", "", "Rust compiler path"},
+        {"Rust's path on no family's run-time", BuildImage(windows_path), "", "", "Rust compiler path"},
+        {"Rust on Visual C++, its library built on Windows", WithImports({"VCRUNTIME140.dll"}, windows_path),
+         "Microsoft Visual C++ (Rust)", "",
+         "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf"},
         {"a hash that runs on", BuildImage(no_separator), "", "", "linker version"},
         {"Visual C++ and MinGW-w64 disagree", image_both, "", "",
          "evidence disagrees: Microsoft Visual C++ and MinGW-w64; no name given"},
+    });
+}
+
+TEST(ToolchainTest, InnoSetupLoaderTable) {
+    const std::string mark("rDlPtS\xCD\xE6\xD7\x7B\x0B\x2A", 12);
+    std::string table(24, '\0');
+    StoreU32(table, 0, 1);       // the table's version
+    StoreU32(table, 4, 0x9000);  // the setup's total size
+    ImageLayout inno = DataImage();
+    Put(inno, 0x300, mark + table);
+    ImageLayout constant = DataImage();
+    Put(constant, 0x300, mark + std::string("\0", 1) + "another string");
+    Check({
+        {"the loader's table", BuildImage(inno), "Inno Setup", "", "Inno Setup loader table at 0x700"},
+        {"the mark alone", BuildImage(constant), "", "", "linker version"},
     });
 }
 
