@@ -1,8 +1,8 @@
 #include "toolchain/build_facts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <functional>
 #include <string_view>
 
 #include "image/headers.h"
@@ -13,7 +13,9 @@
 namespace vexa {
 namespace {
 
-// The Rich header lies in the DOS stub; more than this is no stub.
+// The file's first bytes read at once: the DOS stub, where the Rich header
+// lies (a longer one is no stub), the NT headers, and UPX's header after
+// the section table.
 constexpr std::size_t kHeadLimit = 4096;
 // Section data searched for texts, in all: a larger image is searched up to
 // here, so one file with 65,535 sections of the same bytes costs no more.
@@ -349,18 +351,26 @@ constexpr Mark kMarks[] = {
     {std::string_view("rDlPtS\xCD\xE6\xD7\x7B\x0B\x2A", 12), TakeInnoTable},
 };
 
+constexpr std::size_t kMarkKinds = std::size(kMarks);
+// Each mark is taken at most this often in a file: a file of nothing but
+// one mark costs no more than a few reads of it.
+constexpr std::size_t kMaxMarkHits = 1024;
+
 void SearchRange(ImageBytes& bytes, std::int64_t start, std::int64_t size, std::int64_t& budget,
-                 BuildFacts& facts) {
+                 std::array<std::size_t, kMarkKinds>& hits, BuildFacts& facts) {
     for (std::int64_t done = 0; done < size && budget > 0;) {
         const std::size_t step = static_cast<std::size_t>(
             std::min<std::int64_t>({static_cast<std::int64_t>(kChunk), size - done, budget}));
         const std::vector<std::uint8_t> chunk = ReadInside(bytes, start + done, step + kTextAfterMark);
         if (chunk.empty()) return;
         const std::string_view data(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-        for (const Mark& mark : kMarks) {
-            for (std::size_t at = data.find(mark.bytes); at != std::string_view::npos && at < step;
+        for (std::size_t k = 0; k < kMarkKinds; ++k) {
+            const Mark& mark = kMarks[k];
+            for (std::size_t at = data.find(mark.bytes);
+                 at != std::string_view::npos && at < step && hits[k] < kMaxMarkHits;
                  at = data.find(mark.bytes, at + 1)) {
                 mark.take(data, at, start + done + static_cast<std::int64_t>(at), facts);
+                ++hits[k];
             }
         }
         done += static_cast<std::int64_t>(step);
@@ -640,12 +650,13 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
 
     if (!facts.wine && !facts.dotnet) {
         std::int64_t budget = kSearchLimit;
+        std::array<std::size_t, kMarkKinds> hits{};
         for (const SectionEntry& entry : found.sections) {
             const std::int64_t start = PointerToRawData(entry);
             if (start >= bytes.length || SizeOfRawData(entry) == 0 || !SearchedSection(TrimmedName(entry)))
                 continue;
             SearchRange(bytes, start, std::min<std::int64_t>(SizeOfRawData(entry), bytes.length - start),
-                        budget, facts);
+                        budget, hits, facts);
         }
     }
     if (!facts.go_offsets.empty()) ReadGoBuildInfo(bytes, facts);
