@@ -363,6 +363,11 @@ TEST(ToolchainTest, MarksOfTheImage) {
     efi.sections.push_back(TestSection{".rela", 0x100, 0x3000, 0, 0});
     ImageLayout efi_console = efi;
     efi_console.Subsystem = 3;
+    // Nothing but marks, none of them whole.
+    ImageLayout marks = DataImage();
+    std::string filler;
+    while (filler.size() < kDataSize) filler += std::string("FPC /rustc/GCC: (x) \xFF Go buildinf:", 34);
+    Put(marks, 0, filler.substr(0, kDataSize));
     ImageLayout aspack = DataImage();
     aspack.sections.push_back(TestSection{".aspack", 0x100, 0x2000, 0, 0});
     Check({
@@ -371,6 +376,7 @@ TEST(ToolchainTest, MarksOfTheImage) {
          "EFI image with the ELF sections"},
         {"ELF sections outside EFI", BuildImage(efi_console), "", "", "linker version"},
         {"a packer's section", BuildImage(aspack), "ASPack", "", "section .aspack"},
+        {"a section of nothing but marks", BuildImage(marks), "", "", "with no version that Go writes"},
     });
 }
 
