@@ -601,9 +601,11 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     // The NT headers again, as wide as PE32+ needs them: the examination
     // keeps the 32-bit layout's bytes only.
     constexpr std::size_t kNtSize = kOptionalHeaderOffset + 240;
+    const std::ptrdiff_t nt_at = static_cast<std::ptrdiff_t>(lfanew);
     const std::vector<std::uint8_t> nt =
         lfanew >= 0 && static_cast<std::size_t>(lfanew) + kNtSize <= headers.size()
-            ? std::vector<std::uint8_t>(headers.begin() + lfanew, headers.begin() + lfanew + kNtSize)
+            ? std::vector<std::uint8_t>(headers.begin() + nt_at,
+                                        headers.begin() + nt_at + static_cast<std::ptrdiff_t>(kNtSize))
             : ReadInside(bytes, lfanew, kNtSize);
     const bool wide = Magic(found.pe) == 0x20B;
     const std::size_t directories = kOptionalHeaderOffset + (wide ? 112 : 96);
@@ -619,9 +621,10 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     facts.linker_major = nt.size() > 27 ? nt[26] : 0;
     facts.linker_minor = nt.size() > 27 ? nt[27] : 0;
 
-    const std::vector<std::uint8_t> head(
-        headers.begin(), headers.begin() + std::min<std::int64_t>(std::max<std::int64_t>(lfanew, 0),
-                                                                  static_cast<std::int64_t>(headers.size())));
+    const std::size_t head_size =
+        lfanew <= 0 ? 0 : std::min(static_cast<std::size_t>(lfanew), headers.size());
+    const std::vector<std::uint8_t> head(headers.begin(),
+                                         headers.begin() + static_cast<std::ptrdiff_t>(head_size));
     facts.rich = ReadRichHeader(head);
     AddRichEvidence(facts.rich, facts.linker_major, facts.linker_minor, facts);
     if (!facts.rich.valid) {
