@@ -384,14 +384,14 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
     // Trees for the scanner's whole run: folders, images, a signature file,
     // links (a loop among them), a FIFO and odd names; the first line's
     // digits choose the jobs (0 to 2 more), --follow, --unordered, --hash,
-    // --explain and a path named twice (odd: on).
+    // --explain, a path named twice and --toolchain (odd: on).
     const std::string console = vexa_test::ConsoleImage();
     const std::string signatures = vexa_test::ConsoleSignatures();
     const auto file = [](const std::string& name, const std::string& bytes) {
         return "f " + name + "\t" + std::to_string(bytes.size()) + "\n" + bytes;
     };
     const std::pair<const char*, std::string> trees[] = {
-        {"tree-plain", "--TREE\n200000\nd a\n" + file("a/x.exe", console) + file("b.txt", "hello") +
+        {"tree-plain", "--TREE\n2000001\nd a\n" + file("a/x.exe", console) + file("b.txt", "hello") +
                            file("VEXA.SIG", signatures)},
         {"tree-links", "--TREE\n110111\nd d\n" + file("d/x.exe", console) + file("VEXA.SIG", signatures) +
                            "l d/loop\t.\nl self\tself\nl to.exe\td/x.exe\nl dangling\tnowhere\np fifo\n"},
@@ -416,6 +416,7 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
         {"cli-patterns",
          "--CLI\n003\t--include\t*.exe\t--exclude\ta/sub\t--follow\t--unordered\t.\ta\n" + images},
         {"cli-full", "--CLI\n200\t--summary\t.\n" + images},
+        {"cli-toolchain", "--CLI\n000\t--toolchain\t--csv\t--explain\t.\n" + images},
         {"cli-pipe", "--CLI\n302\t--jobs\t2\t.\n" + images},
         {"cli-closed", "--CLI\n400\t--csv\t.\n" + images},
         {"cli-signature-shapes", "--CLI\n000\t--signatures\tlf.sig\ta\n" + images +
