@@ -29,6 +29,7 @@ constexpr const char* kHelp =
     "  --unordered        records as files finish, not in sorted path order\n"
     "  --follow           follow symbolic links found in folders\n"
     "  --quiet, -q        no notes and no progress line on standard error\n"
+    "  --toolchain        what built each image, read from its structure\n"
     "\n"
     "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
     "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"

@@ -26,6 +26,7 @@ constexpr const char* kCsvColumns[] = {
 constexpr const char* kHashColumns[] = {"sha256", "sha256_failure"};
 constexpr const char* kExplainColumns[] = {"signature_line", "signature_score", "next_line", "next_score",
                                            "next_signature"};
+constexpr const char* kToolchainColumns[] = {"toolchain", "toolchain_version"};
 
 void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     if (fields.hash) {
@@ -47,6 +48,13 @@ void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& 
         if (next) AppendNumber(out, static_cast<std::int64_t>(r.why.next.count));
         out += ',';
         if (next) AppendCsvField(out, r.why.next.name);
+    }
+    if (fields.toolchain) {
+        const bool read = r.image && r.toolchain_read;
+        out += ',';
+        if (read) AppendCsvField(out, r.toolchain.name);
+        out += ',';
+        if (read) AppendCsvField(out, r.toolchain.version);
     }
     out += '\n';
 }
@@ -101,6 +109,9 @@ std::string CsvHeader(const RecordFields& fields) {
     }
     if (fields.explain) {
         for (const char* column : kExplainColumns) add(column);
+    }
+    if (fields.toolchain) {
+        for (const char* column : kToolchainColumns) add(column);
     }
     return header + "\n";
 }

@@ -27,6 +27,9 @@ std::string CodeHex(const CodeDump& code);
 // The SHA-256 as 64 lower-case hex digits, as sha256sum writes it.
 std::string Sha256Hex(const Sha256Digest& digest);
 
+// The toolchain's name with its version, where the name does not hold it.
+std::string ToolchainText(const Toolchain& toolchain);
+
 // The format of each record.
 void AppendJson(std::string& out, const ScanRecord& record, const RecordFields& fields);
 void AppendCsv(std::string& out, const ScanRecord& record, const RecordFields& fields);

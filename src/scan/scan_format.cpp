@@ -31,6 +31,13 @@ std::string Sha256Hex(const Sha256Digest& digest) {
     return hex;
 }
 
+std::string ToolchainText(const Toolchain& toolchain) {
+    if (toolchain.version.empty() || toolchain.name.find(toolchain.version) != std::string::npos) {
+        return toolchain.name;
+    }
+    return toolchain.name + " " + toolchain.version;
+}
+
 void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format, const RecordFields& fields) {
     switch (format) {
         case ScanFormat::Text: AppendText(out, record, fields); return;

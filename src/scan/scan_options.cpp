@@ -24,15 +24,17 @@ enum Option {
     kFromList,
     kNull,
     kHelp,
-    kVersion
+    kVersion,
+    kToolchain
 };
 constexpr KnownOption kOptions[] = {
-    {"--json", nullptr, false},   {"--csv", nullptr, false},       {"--signatures", nullptr, true},
-    {"--jobs", nullptr, true},    {"--unordered", nullptr, false}, {"--follow", nullptr, false},
-    {"--quiet", "-q", false},     {"--no-notes", nullptr, false},  {"--summary", nullptr, false},
-    {"--hash", nullptr, false},   {"--explain", nullptr, false},   {"--only", nullptr, true},
-    {"--include", nullptr, true}, {"--exclude", nullptr, true},    {"--from-list", nullptr, true},
-    {"--null", "-0", false},      {"--help", "-h", false},         {"--version", nullptr, false},
+    {"--json", nullptr, false},      {"--csv", nullptr, false},       {"--signatures", nullptr, true},
+    {"--jobs", nullptr, true},       {"--unordered", nullptr, false}, {"--follow", nullptr, false},
+    {"--quiet", "-q", false},        {"--no-notes", nullptr, false},  {"--summary", nullptr, false},
+    {"--hash", nullptr, false},      {"--explain", nullptr, false},   {"--only", nullptr, true},
+    {"--include", nullptr, true},    {"--exclude", nullptr, true},    {"--from-list", nullptr, true},
+    {"--null", "-0", false},         {"--help", "-h", false},         {"--version", nullptr, false},
+    {"--toolchain", nullptr, false},
 };
 
 struct VerdictName {
@@ -133,6 +135,7 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
                 options.lists.push_back(item.value);
                 break;
             case kNull: options.null_separated = true; break;
+            case kToolchain: options.toolchain = true; break;
             default: named.push_back(item.value);
         }
     }

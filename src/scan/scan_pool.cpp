@@ -436,6 +436,8 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     shared.extras.hash = options.hash;
     shared.extras.explain = options.explain;
     shared.extras.identify = true;
+    shared.fields.toolchain = options.toolchain;
+    shared.extras.toolchain = options.toolchain;
     // Links followed may lead to any file again; paths named inside others
     // were dropped, unless patterns choose the files (a path named may be
     // one the walk of its folder leaves out).

@@ -39,9 +39,15 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     record = ScanRecord{};
     record.path = path;
     Examination found;
+    InputFile file;
     const bool image =
-        ExamineImage(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks, found,
-                     extras.identify || extras.hash);
+        ExamineImageKeptOpen(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks,
+                             found, extras.identify || extras.hash, file);
+    if (image && extras.toolchain) {
+        record.toolchain = IdentifyToolchain(file, found);
+        record.toolchain_read = true;
+    }
+    CloseImage(file);
     record.opened = found.opened;
     record.size = found.length;
     record.reason = std::move(found.reason);

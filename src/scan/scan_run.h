@@ -29,6 +29,7 @@ struct ScanOptions {
     SummaryRule summary = SummaryRule::OnTerminal;
     bool hash = false;
     bool explain = false;
+    bool toolchain = false;            // what built each image, from its structure
     unsigned only = kEveryVerdict;     // the verdicts whose records are written
     std::vector<std::string> include;  // patterns a file's path must match (any)
     std::vector<std::string> exclude;  // patterns no file's or folder's path may match

@@ -272,10 +272,45 @@ bool CheckSignatureFile(const ToolOutput& out, const MakerOptions& options) {
     return true;
 }
 
+// --by-toolchain: the lines of each group of samples that one toolchain
+// built, under its name, the groups in the order of their names; samples
+// of no known toolchain are left out. Gives the number of lines printed,
+// the members of each line added to `members`.
+std::size_t PrintToolchainLines(ToolOutput& out, const MakerOptions& options,
+                                const std::vector<ReadSampleRecord>& records, std::string& members) {
+    std::vector<std::string> names, toolchains;
+    std::size_t unknown = 0;
+    for (const ReadSampleRecord& record : records) {
+        toolchains.push_back(SampleToolchain(record.path));
+        if (toolchains.back().empty()) {
+            ++unknown;
+        } else if (std::find(names.begin(), names.end(), toolchains.back()) == names.end()) {
+            names.push_back(toolchains.back());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    if (unknown > 0) {
+        Say(out, "--by-toolchain: left out " + Plural(unknown, "sample whose toolchain is not known",
+                                                      "samples whose toolchain is not known"));
+    }
+    std::size_t printed = 0;
+    for (const std::string& name : names) {
+        std::vector<ReadSampleRecord> group;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (toolchains[r] == name) group.push_back(records[r]);
+        }
+        Say(out, ShownText(name) + ": " + Plural(group.size(), "sample", "samples") + " of this toolchain");
+        const MadeLines made = MakeLines(name, group, options.rules, options.min_fixed);
+        printed += PrintLines(out, options, group, made);
+        members += MembersText(group, made);
+    }
+    return printed;
+}
+
 }  // namespace
 
 int RunMaker(const MakerOptions& options, ToolOutput& out) {
-    if (const char* problem = NameProblem(options.name)) {
+    if (const char* problem = options.by_toolchain ? nullptr : NameProblem(options.name)) {
         Say(out, "cannot use the name " + QuotedText(options.name) + ": " + problem);
         return kExitFailed;
     }
@@ -324,6 +359,25 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
         std::string reason;
         (void)CloseWrittenFile(members, reason);
         return kExitIncomplete;
+    }
+    if (options.by_toolchain) {
+        std::string text;
+        const std::size_t printed = PrintToolchainLines(out, options, records, text);
+        if (members.open) {
+            std::string reason, close_reason;
+            const bool written = WriteFileAll(members, text.data(), text.size(), reason);
+            const bool closed = CloseWrittenFile(members, close_reason);
+            if (!written || !closed) {
+                Say(out,
+                    "--members " + ShownText(options.members) + ": " + (written ? close_reason : reason));
+                return FinishOut(out, kExitFailed);
+            }
+        }
+        if (printed == 0) {
+            Say(out, "no line is left");
+            return FinishOut(out, kExitIncomplete);
+        }
+        return FinishOut(out, kExitDone);
     }
     MadeLines made = DeriveMachineLines(options.name, records, options.rules, options.min_fixed);
     SignatureFileVerdict verdict;

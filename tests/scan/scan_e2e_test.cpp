@@ -390,6 +390,89 @@ TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     EXPECT_EQ(rows[2].substr(rows[2].size() - 3), ",,\n") << rows[2];  // nothing read, no hash
 }
 
+// The console image as MinGW-w64's GCC would leave it: GNU ld's version,
+// the run-time's text and GCC's identification texts in .rdata.
+std::string MingwConsoleImage() {
+    ImageLayout layout = ConsoleImageLayout();
+    layout.MajorLinkerVersion = 2;
+    layout.MinorLinkerVersion = 40;
+    layout.patches.emplace_back(0x2100, std::string("Mingw-w64 runtime failure:\0", 27));
+    layout.patches.emplace_back(0x2200, std::string("GCC: (GNU) 12 20220819\0GCC: (GNU) 12-win32\0"
+                                                    "GCC: (GNU) 12-win32\0",
+                                                    63));
+    return BuildImage(layout);
+}
+
+// What built each image, in each format, with the other options.
+TEST(ScanEndToEndTest, ToolchainOfEachImage) {
+    TempDir dir;
+    WriteTree(dir);
+    dir.Write("tree/mingw.exe", MingwConsoleImage());
+    const std::string console_size = std::to_string(ConsoleImage().size());
+    const std::string mingw_evidence =
+        "linker version 2.40; MinGW-w64 run-time text \"Mingw-w64 runtime failure\"; GCC identification: "
+        "\"GCC: (GNU) 12 20220819\", \"GCC: (GNU) 12-win32\"; overlay of 512 bytes at 0x2A00";
+    const std::string mingw_json_evidence =
+        "[\"linker version 2.40\",\"MinGW-w64 run-time text \\\"Mingw-w64 runtime failure\\\"\","
+        "\"GCC identification: \\\"GCC: (GNU) 12 20220819\\\", \\\"GCC: (GNU) 12-win32\\\"\","
+        "\"overlay of 512 bytes at 0x2A00\"]";
+    const std::string notes = "tree/notes.txt: * Error: file too short to be a valid PE!\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } rows[] = {
+        {{"--toolchain", "tree"},
+         "tree/console.exe: Example Compiler 6 [toolchain unknown]\n"
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32]\n" +
+             notes + "tree/sub/copy.exe: Example Compiler 6 [toolchain unknown]\n"},
+        {{"--toolchain", "--explain", "--only", "named", "--exclude", "sub", "tree"},
+         "tree/console.exe: Example Compiler 6 [toolchain unknown: linker version 0.0; overlay of 512 bytes "
+         "at 0x2A00] (line 2, score 17; "
+         "next line 4, score 5: Example Compiler 5)\n"
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32: " +
+             mingw_evidence + "] (line 2, score 17; next line 4, score 5: Example Compiler 5)\n"},
+        {{"--toolchain", "--json", "tree/console.exe", "tree/notes.txt"},
+         "{\"path\":\"tree/console.exe\",\"size\":" + console_size + "," + kConsoleJson +
+             "\"signature\":\"Example Compiler 6\",\"toolchain\":{\"evidence\":[\"linker version "
+             "0.0\",\"overlay of 512 bytes at "
+             "0x2A00\"]}}\n"
+             "{\"path\":\"tree/notes.txt\",\"size\":5,\"status\":\"* Error: file too short to be a valid "
+             "PE!\"}\n"},
+        {{"--toolchain", "--json", "--explain", "tree/mingw.exe"},
+         "{\"path\":\"tree/mingw.exe\",\"size\":" + console_size + "," + kConsoleJson +
+             "\"signature\":\"Example Compiler 6\",\"explain\":{\"line\":2,\"score\":17,\"next\":{\"line\":4,"
+             "\"score\":5,\"signature\":\"Example Compiler 5\"}},\"toolchain\":{\"name\":\"MinGW-w64 GCC\","
+             "\"version\":\"12-win32\",\"evidence\":" +
+             mingw_json_evidence + "}}\n"},
+        {{"--toolchain", "--csv", "tree/mingw.exe", "tree/notes.txt", "tree/console.exe"},
+         std::string(kCsvHeader, sizeof kCsvHeader - 2) + ",toolchain,toolchain_version\n" +
+             "tree/console.exe," + console_size + "," + kConsoleCsv + "Example Compiler 6,,\n" +
+             "tree/mingw.exe," + console_size + "," + kConsoleCsv +
+             "Example Compiler 6,MinGW-w64 GCC,12-win32\n" +
+             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,,\n"},
+        {{"--toolchain", "--from-list", "-", "--include", "mingw.*", "tree"},
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32]\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(vexa_test::ShownArgs(row.args));
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> args = {"--quiet", "--jobs", jobs};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            const ToolRun run = RunTool(args, dir.path);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+    // With the hash, the record keeps its order: the name, what built it,
+    // the hash.
+    const ToolRun hashed = RunTool({"--quiet", "--toolchain", "--hash", "tree/mingw.exe"}, dir.path);
+    EXPECT_EQ(hashed.out.rfind("tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32] sha256:", 0), 0u)
+        << hashed.out;
+    EXPECT_EQ(hashed.out.size(),
+              std::string("tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32] sha256:").size() + 65);
+}
+
 // The summary on standard error: the files by verdict, the entries
 // skipped, the time.
 TEST(ScanEndToEndTest, SummaryOfTheRun) {
