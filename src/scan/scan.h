@@ -33,8 +33,9 @@ struct ScanRecord {
     PeHeader pe;
     SectionTable sections;
     CodeDump code{};
-    std::string signature;  // the report's name, "Unknow!" included
-    bool matched = false;   // a signature line matched: the name is a line's name
+    bool runtime_header = false;  // a CLR runtime header by the image's own layout: a .NET assembly
+    std::string signature;        // the report's name, "Unknow!" included
+    bool matched = false;         // a signature line matched: the name is a line's name
     // With --explain: the winning line and the best of the others.
     bool explained = false;
     Explanation why;

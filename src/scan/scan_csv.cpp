@@ -76,7 +76,6 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
         return;
     }
     const PeHeader& pe = r.pe;
-    const bool dotnet = IsDotNet(pe);
     out += ',';
     AppendNumber(out, Machine(pe));
     out += ',';
@@ -88,7 +87,7 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
     AppendCsvNumbers(out, {Magic(pe), SectionAlignment(pe), FileAlignment(pe), BaseOfCode(pe),
                            static_cast<std::int64_t>(r.sections.size()),
                            static_cast<std::int64_t>(SectionOverlaps(r.sections).size())});
-    out += dotnet ? ",true," : ",false,";
+    out += r.runtime_header ? ",true," : ",false,";
     AppendNumber(out, AddressOfEntryPoint(pe));
     out += ',';
     out += CodeHex(r.code);

@@ -9,8 +9,6 @@
 
 namespace vexa {
 
-bool IsDotNet(const PeHeader& pe) { return SignedOf(DataDirectorySize(pe, kRuntimeHeaderIndex)) > 0; }
-
 std::string DirectoryLabel(std::size_t index) {
     std::string name = DirectoryName(index);
     while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -149,12 +149,10 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
                             {"base_of_code", BaseOfCode(pe)}});
     out += ",\"directories\":[";
     bool first = true;
-    bool dotnet = false;
     for (std::size_t i = 0; i < kDataDirectoryCount; ++i) {
         // The table's rule: sizes are signed, only positive ones are listed.
         const std::int32_t size = SignedOf(DataDirectorySize(pe, i));
         if (size <= 0) continue;
-        if (i == kRuntimeHeaderIndex) dotnet = true;
         if (!first) out += ',';
         first = false;
         out += '{';
@@ -165,8 +163,9 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
         AppendJsonNumber(out, "size", size);
         out += '}';
     }
+    // The directories keep the report's reading; "dotnet" is the image's own.
     out += "],\"dotnet\":";
-    out += dotnet ? "true" : "false";
+    out += r.runtime_header ? "true" : "false";
     out += ",\"sections\":[";
     std::string storage;
     for (std::size_t i = 0; i < r.sections.size(); ++i) {

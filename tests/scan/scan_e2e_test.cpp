@@ -365,6 +365,59 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
 
 // The hash of every file read, in each format: the SHA-256 of the whole
 // file, as sha256sum gives it.
+// "dotnet" says whether the image has a CLR runtime header by its own
+// layout, where the directory table keeps the report's 32-bit reading: a
+// PE32+ image's entry 14 lies 16 bytes further on, where the 32-bit layout
+// reads the import address table of every native 64-bit program.
+TEST(ScanEndToEndTest, DotNetIsTheImagesOwnRuntimeHeader) {
+    const auto layout = [](std::uint32_t count, std::uint16_t optional) {
+        ImageLayout image;
+        image.NumberOfRvaAndSizes = count;
+        image.SizeOfOptionalHeader = optional;
+        image.sections = {{".text", 0x200, 0x1000, 0x400, 0x200}};
+        return image;
+    };
+    const auto with = [](ImageLayout image, std::size_t index) {
+        image.DirectoryRvas[index] = 0x2000;
+        image.DirectorySizes[index] = 0x48;
+        return image;
+    };
+    const struct {
+        const char* name;
+        std::string image;
+        bool dotnet;
+    } rows[] = {
+        {"pe32-assembly.exe", BuildImage(with(layout(16, 224), 14)), true},
+        {"pe32-native.exe", BuildImage(with(layout(16, 224), 12)), false},
+        // Directories the header does not declare, or has no room for.
+        {"pe32-count-14.exe", BuildImage(with(layout(14, 224), 14)), false},
+        {"pe32-short-header.exe", BuildImage(with(layout(16, 208), 14)), false},
+        {"pe32plus-assembly.exe", BuildImage64(with(layout(16, 240), 14), 0x1000), true},
+        // The import address table, which the report shows as index 14.
+        {"pe32plus-native.exe", BuildImage64(with(layout(16, 240), 12), 0x1000), false},
+        {"pe32plus-count-14.exe", BuildImage64(with(layout(14, 240), 14), 0x1000), false},
+        {"pe32plus-short-header.exe", BuildImage64(with(layout(16, 224), 14), 0x1000), false},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.Write(row.name, row.image);
+        const ToolRun json = RunTool({"--quiet", "--json", row.name}, dir.path);
+        ASSERT_EQ(json.status, 0);
+        const JsonValue record = ParseJson(json.out);
+        EXPECT_EQ(record["status"].text, "ok");
+        EXPECT_EQ(record["dotnet"].boolean, row.dotnet);
+        const ToolRun csv = RunTool({"--quiet", "--csv", row.name}, dir.path);
+        EXPECT_NE(csv.out.find(std::string(row.dotnet ? ",true," : ",false,")), std::string::npos) << csv.out;
+    }
+    // The directory table keeps the report's reading: the native PE32+
+    // image's import address table appears as index 14.
+    const JsonValue native = ParseJson(RunTool({"--quiet", "--json", "pe32plus-native.exe"}, dir.path).out);
+    bool listed = false;
+    for (const JsonValue& directory : native["directories"].items) listed |= directory["index"].number == 14;
+    EXPECT_TRUE(listed);
+}
+
 TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     TempDir dir;
     dir.Write("abc.txt", "abc");
