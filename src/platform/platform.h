@@ -23,7 +23,8 @@ struct PlatformFile {
 enum class FileSharing { SharedReadWrite, Exclusive };
 
 // Makes standard output safe to write to: a reader that went away or a
-// closed stream must never end the process.
+// closed stream must never end the process. A standard output that was
+// closed when the process began is remembered: every write to it fails.
 void PrepareOutput();
 
 // The text that follows the program's own name on the command line.
@@ -34,9 +35,23 @@ std::string ArgumentText(int argc, char** argv);
 // to the first space or control byte, then the spaces after it.
 std::string CutArgumentText(std::string_view command_line);
 
-// Writes bytes to standard output exactly as given. False when the write
-// failed or was short; the caller decides what that means.
-[[nodiscard]] bool WriteStandardOutput(const char* data, std::size_t size);
+// How a write ended. A reader that went away (a closed pipe) is told apart
+// from every other failure, which has the system's reason.
+enum class WriteOutcome { Written, PipeClosed, Failed };
+
+// The one write loop of the platform: every byte to an open handle (a file
+// descriptor on POSIX systems, a HANDLE on Windows), short writes and
+// interrupted ones continued, a handle left non-blocking waited for.
+[[nodiscard]] WriteOutcome WriteToHandle(std::intptr_t handle, const char* data, std::size_t size,
+                                         std::string& reason);
+
+// Writes bytes to standard output exactly as given, through that loop;
+// the caller decides what a failure means.
+[[nodiscard]] WriteOutcome WriteStandardOutput(const char* data, std::size_t size, std::string& reason);
+
+// Hands standard output on for good (closes it where the system reports a
+// lost write at the close): the last chance to tell that bytes were lost.
+[[nodiscard]] WriteOutcome CloseStandardOutput(std::string& reason);
 
 // True when a directory search for `name` finds at least one entry that is
 // a plain file: not a directory, not hidden or system where the platform

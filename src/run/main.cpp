@@ -6,6 +6,5 @@ int main(int argc, char** argv) {
     vexa::PrepareOutput();
     vexa::Output out;
     const int result = vexa::RunVexa(vexa::ArgumentText(argc, argv), out);
-    vexa::FlushOutput(out);
-    return result;
+    return vexa::FinishRun(out, result);
 }
