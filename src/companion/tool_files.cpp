@@ -305,8 +305,13 @@ void RunLister(void* argument) {
     }
 }
 
+// The room a lister needs: its stack (8 MiB where the system's default
+// is) and its listings.
+constexpr std::size_t kListerRoom = std::size_t{12} << 20;
+
 // Listers start as folders wait to be listed, up to those asked for; the
-// first that the system does not start ends the starting.
+// first that the system does not start, or that would lack memory, ends
+// the starting.
 void StartListers(Ahead& ahead) {
     while (!ahead.no_more_listers && ahead.listers.size() < ahead.rules->listers) {
         {
@@ -315,7 +320,8 @@ void StartListers(Ahead& ahead) {
         }
         PlatformThread thread;
         std::string reason;
-        if (!StartThread(RunLister, &ahead, thread, reason)) {
+        if (MemoryRanShort() || !MemoryAvailable(kListerRoom) ||
+            !StartThread(RunLister, &ahead, thread, reason)) {
             ahead.no_more_listers = true;
             return;
         }

@@ -49,6 +49,30 @@ bool KindOfEntry(unsigned char type, EntryKind& kind) {
     }
 }
 
+// A failure that lasts only while other threads of the process hold what
+// it ran short of: memory, which makes the program use less from then on.
+bool ShortOfResources(int error) {
+    if (error != ENOMEM) return false;
+    NoteMemoryShort();
+    return true;
+}
+
+// Tries `attempt` (true when it succeeded, else errno tells why) again
+// while it fails for want of resources, waiting longer each time, for about
+// a second in all: a file another thread holds is closed long before.
+template <typename Attempt>
+bool RetryWhileShort(Attempt attempt) {
+    unsigned wait_us = 1000;
+    for (int tries = 1;; ++tries) {
+        if (attempt()) return true;
+        const int error = errno;
+        if (tries == 12 || !ShortOfResources(error)) return false;
+        usleep(wait_us);
+        if (wait_us < 256000) wait_us *= 2;
+        errno = error;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ArgumentList(int argc, char** argv) {
@@ -80,8 +104,8 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
     entries.clear();
     // opendir opens the folder as open(O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)
     // would, without the two fcntl calls fdopendir makes on a descriptor.
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) {
+    DIR* dir = nullptr;
+    if (!RetryWhileShort([&] { return (dir = opendir(path.c_str())) != nullptr; })) {
         reason = ReasonOf(errno);
         return false;
     }
@@ -116,8 +140,8 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     // O_NONBLOCK: should the entry have become a FIFO since it was listed,
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-    const int fd = open(path.c_str(), flags);
-    if (fd < 0) {
+    int fd = -1;
+    if (!RetryWhileShort([&] { return (fd = open(path.c_str(), flags)) >= 0; })) {
         reason = ReasonOf(errno);
         return false;
     }

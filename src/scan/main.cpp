@@ -6,6 +6,7 @@
 #include "companion/exit_status.h"
 #include "companion/options.h"
 #include "companion/tool_output.h"
+#include "platform/platform.h"
 #include "scan/scan_run.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
+    vexa::GuardAllocations("vexa-scan", vexa::kExitFailed);
     vexa::ToolOutput out;
     out.program = "vexa-scan";
     vexa::ScanOptions options;

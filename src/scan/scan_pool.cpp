@@ -98,11 +98,22 @@ void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
     Wake(shared, shared.writer_wait);
 }
 
+// Whether this worker leaves the rest to the others: memory ran short,
+// and another worker goes on.
+bool Retire(Shared& shared) {
+    if (!MemoryRanShort()) return false;
+    std::size_t working = shared.working.load();
+    while (working > 1) {
+        if (shared.working.compare_exchange_weak(working, working - 1)) return true;
+    }
+    return false;
+}
+
 void Work(Shared& shared) {
     ScanRecord record;
     for (;;) {
         std::uint64_t batch = 0;
-        if (shared.stopped.load()) return;
+        if (shared.stopped.load() || Retire(shared)) return;
         if (Claim(shared, batch)) {
             Examine(shared, batch, record);
             continue;
@@ -119,13 +130,17 @@ void Work(Shared& shared) {
 void RunWorker(void* shared) { Work(*static_cast<Shared*>(shared)); }
 
 // Starts workers up to the jobs asked for, but no more than files were
-// found. A worker that cannot be started ends the starting, with a note.
+// found. A worker that cannot be started, or would not have the memory to
+// work, ends the starting, with a note.
 void StartWorkers(Shared& shared) {
     while (!shared.no_more_workers && shared.workers.size() < shared.jobs_wanted &&
            shared.workers.size() < shared.found.load()) {
         PlatformThread thread;
-        std::string reason;
-        if (!StartThread(RunWorker, &shared, thread, reason)) {
+        std::string reason = "not enough memory";
+        const bool room = !MemoryRanShort() && MemoryAvailable(kWorkerRoom);
+        if (room) shared.working.fetch_add(1);
+        if (!room || !StartThread(RunWorker, &shared, thread, reason)) {
+            if (room) shared.working.fetch_sub(1);
             shared.no_more_workers = true;
             NoteLine(shared, "cannot start more than " + Plural(shared.workers.size(), "worker", "workers") +
                                  " (" + reason + "): " +
@@ -403,6 +418,9 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);
+    // No more jobs than there is room for: the records in flight and the
+    // workers follow the jobs.
+    jobs = std::max<std::size_t>(1, std::min(jobs, BlocksAvailable(kWorkerRoom, jobs)));
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
     shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));
