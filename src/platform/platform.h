@@ -131,6 +131,11 @@ std::vector<std::string> ArgumentList(int argc, char** argv);
 [[nodiscard]] bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file,
                                   std::string& reason);
 
+// How many more files and folders this process may hold open at once now,
+// under its limit of open files (ulimit -n); a large number where the
+// system sets no small one (Windows).
+[[nodiscard]] std::size_t FreeFileSlots();
+
 // Where a data file installed with the program lies: beside the program on
 // Windows, in ../share/vexa/ from the program's folder elsewhere (so
 // /usr/share/vexa/ for /usr/bin/). "" when the program's place is unknown.

@@ -3,10 +3,13 @@
 // descriptor, and no link followed unless asked.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -50,12 +53,16 @@ bool KindOfEntry(unsigned char type, EntryKind& kind) {
 }
 
 // A failure that lasts only while other threads of the process hold what
-// it ran short of: memory, which makes the program use less from then on.
+// it ran short of: descriptors (EMFILE; ENFILE for the whole system) or
+// memory, which makes the program use less from then on.
 bool ShortOfResources(int error) {
-    if (error != ENOMEM) return false;
-    NoteMemoryShort();
-    return true;
+    if (error == ENOMEM) NoteMemoryShort();
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
+
+// Set once a whole round of tries failed: what the process ran short of
+// is not held by its own threads, and no later failure waits for it.
+std::atomic<bool> g_waiting_is_fruitless{false};
 
 // Tries `attempt` (true when it succeeded, else errno tells why) again
 // while it fails for want of resources, waiting longer each time, for about
@@ -66,7 +73,11 @@ bool RetryWhileShort(Attempt attempt) {
     for (int tries = 1;; ++tries) {
         if (attempt()) return true;
         const int error = errno;
-        if (tries == 12 || !ShortOfResources(error)) return false;
+        if (!ShortOfResources(error) || g_waiting_is_fruitless.load()) return false;
+        if (tries == 12) {
+            g_waiting_is_fruitless.store(true);
+            return false;
+        }
         usleep(wait_us);
         if (wait_us < 256000) wait_us *= 2;
         errno = error;
@@ -155,6 +166,20 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     file.open = true;
     file.length_at_open = static_cast<std::int64_t>(status.st_size);
     return true;
+}
+
+std::size_t FreeFileSlots() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    // The descriptors open now, among the first few thousand: a process
+    // holds few, and a limit that large leaves room enough anyway.
+    const int looked = limit.rlim_cur < 4096 ? static_cast<int>(limit.rlim_cur) : 4096;
+    std::size_t open = 0;
+    for (int fd = 0; fd < looked; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) ++open;
+    }
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    return most > open ? most - open : 0;
 }
 
 std::string InstalledDataFile(const std::string& name) {

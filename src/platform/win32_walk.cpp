@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -249,6 +250,11 @@ bool StandardErrorIsTerminal() {
     // The progress line clears itself with an escape sequence.
     SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     return true;
+}
+
+std::size_t FreeFileSlots() {
+    // Handles have no small limit of their own.
+    return SIZE_MAX;
 }
 
 void WriteStandardError(std::string_view text) {

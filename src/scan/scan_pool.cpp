@@ -421,6 +421,14 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     // No more jobs than there is room for: the records in flight and the
     // workers follow the jobs.
     jobs = std::max<std::size_t>(1, std::min(jobs, BlocksAvailable(kWorkerRoom, jobs)));
+    // Each worker, each look-ahead lister and the walk hold one file or
+    // folder open at a time: together no more than the limit of open files
+    // leaves. With room for one only, the main thread walks and examines.
+    const std::size_t slots = FreeFileSlots();
+    if (slots > 1) jobs = std::min(jobs, slots - 1);
+    // A lister for four workers keeps the walk ahead of them on a tree of
+    // small folders; more only compete with the workers for the cores.
+    shared.listers = std::min(jobs / 4 + 1, slots > jobs + 1 ? slots - jobs - 1 : 0);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
     shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));
@@ -431,12 +439,15 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::string reason;
     if (out.stopped) {
         // The header could not be written: nothing is examined.
-    } else if (StartThread(RunWalk, &shared, walker, reason)) {
+    } else if (slots > 1 && StartThread(RunWalk, &shared, walker, reason)) {
         WriteRecords(shared);
         JoinThread(walker);
     } else {
         // No thread at all: the main thread walks, examines and writes.
-        NoteLine(shared, "cannot start a thread (" + reason + "): the files are examined one by one");
+        NoteLine(shared, slots > 1
+                             ? "cannot start a thread (" + reason + "): the files are examined one by one"
+                             : std::string("room for one open file only (the limit of open files): the "
+                                           "files are examined one by one"));
         shared.alone = true;
         shared.no_more_workers = true;
         Walk(shared);

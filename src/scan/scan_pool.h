@@ -125,6 +125,9 @@ struct Shared {
     // when the system starts no more. None at all: the walk examines.
     // Only the walk's thread starts them.
     std::size_t jobs_wanted = 1;
+    // The look-ahead listers the walk may start, within the limit of open
+    // files with the workers.
+    std::size_t listers = 0;
     std::vector<PlatformThread> workers;
     bool no_more_workers = false;
     // Workers that go on taking batches: when memory runs short, all but

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e_images.h"
 #include "run_tool.h"
@@ -71,6 +72,41 @@ TEST(ScanLimitsTest, ASignatureFileLargerThanMemoryEndsTheRunWithOneLine) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "vexa-scan: out of memory\n");
     }
+}
+
+TEST(ScanLimitsTest, UnderALimitOfOpenFilesTheRecordsAreThoseOfAnUnlimitedRun) {
+    TempDir dir;
+    WriteTree(dir, 800);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--quiet"}, {"--quiet", "--hash", "--json"}}) {
+        std::vector<std::string> args = options;
+        args.emplace_back("t");
+        const ToolRun free = RunTool(args, dir.path);
+        ASSERT_EQ(free.status, 0);
+        ASSERT_EQ(free.err, "");
+        // 4 leaves one file open at a time beside the three streams.
+        for (const unsigned long long files : {4ull, 5ull, 8ull, 12ull}) {
+            for (const char* jobs : {"1", "4", "64"}) {
+                SCOPED_TRACE(options.back() + ", " + std::to_string(files) + " open files, jobs " + jobs);
+                std::vector<std::string> limited = {"--jobs", jobs};
+                limited.insert(limited.end(), args.begin(), args.end());
+                ChildLimits limits;
+                limits.open_files = files;
+                const ToolRun run = RunProgramLimited(ToolPath(), limited, dir.path, limits);
+                EXPECT_EQ(run.signal, 0);
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.err, "");
+                EXPECT_EQ(run.out, free.out);
+            }
+        }
+    }
+    // The note says why the files are examined one by one.
+    ChildLimits one;
+    one.open_files = 4;
+    const ToolRun said = RunProgramLimited(ToolPath(), {"t/few"}, dir.path, one);
+    EXPECT_EQ(said.err,
+              "vexa-scan: room for one open file only (the limit of open files): the files are examined one "
+              "by one\n");
 }
 
 }  // namespace
