@@ -193,6 +193,10 @@ TEST(ScanEndToEndTest, BadUsage) {
         {{"--signatures=", "tree"}, "--signatures needs a file name"},
         {{"--colour", "tree"}, "unknown option \"--colour\""},
         {{"--quiet=yes", "tree"}, "--quiet takes no value"},
+        // Standard input is read once.
+        {{"--signatures", "-", "--from-list", "-"},
+         "--signatures - and --from-list - would both read standard input"},
+        {{"--from-list=-", "--from-list", "-"}, "--from-list - is given twice: standard input is read once"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.err);
