@@ -454,14 +454,13 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     }
     for (PlatformThread& worker : shared.workers) JoinThread(worker);
     const int status = FinishOut(out, shared.unreadable ? kExitIncomplete : kExitDone);
-    if (!options.quiet) {
-        const bool summary = options.summary == SummaryRule::Always || StandardErrorIsTerminal();
-        if (summary) {
-            ShowSummary(shared,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        } else if (!options.no_notes) {
-            ShowNotesLeftOut(shared);
-        }
+    // A summary asked for is shown, --quiet or not.
+    const bool summary =
+        options.summary == SummaryRule::Always || (!options.quiet && StandardErrorIsTerminal());
+    if (summary) {
+        ShowSummary(shared, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else if (!options.quiet && !options.no_notes) {
+        ShowNotesLeftOut(shared);
     }
     return status;
 }
