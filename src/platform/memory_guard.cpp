@@ -1,12 +1,14 @@
 // What happens when the program cannot allocate: the one place that meets
 // every failed allocation of every thread, shared by the platform twins.
-// A few failures are met from a reserve kept for them, which tells the
-// program that memory ran short; past the reserve the process ends with
-// one line, never with an abort.
+// A few failures are met from a reserve, where one is kept, which tells
+// the program that memory ran short; past it the process ends with one
+// line, never with an abort.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -14,7 +16,10 @@ namespace vexa {
 namespace {
 
 // The reserve: pieces given back one by one, one a failed allocation, so
-// that threads that fail at once each find one.
+// that threads that fail at once each find one. Each is large enough that
+// the C library maps it apart and gives it back to the system when freed,
+// which leaves room for any allocation, a thread's stack or a heap of its
+// own included.
 constexpr std::size_t kReservePieces = 8;
 constexpr std::size_t kReservePiece = 1 << 20;
 
@@ -35,8 +40,12 @@ void OnFailedAllocation() {
             return;  // the allocation is tried again
         }
     }
-    // A second thread that meets the end waits for the first's line.
-    if (!g_ending.exchange(true)) WriteStandardError(g_out_of_memory_line);
+    // A second thread that meets the end waits for the first, which says
+    // the line and ends the process.
+    if (g_ending.exchange(true)) {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    WriteStandardError(g_out_of_memory_line);
     std::_Exit(g_status);
 }
 
@@ -49,10 +58,13 @@ void GuardAllocations(const char* program, int status) {
     std::memcpy(g_out_of_memory_line, program, length);
     std::memcpy(g_out_of_memory_line + length, tail, std::strlen(tail) + 1);
     g_status = status;
+    std::set_new_handler(OnFailedAllocation);
+}
+
+void KeepMemoryReserve() {
     for (std::atomic<void*>& piece : g_reserve) {
         if (piece.load() == nullptr) piece.store(std::malloc(kReservePiece));
     }
-    std::set_new_handler(OnFailedAllocation);
 }
 
 bool MemoryRanShort() { return g_ran_short.load(); }
@@ -62,6 +74,7 @@ void NoteMemoryShort() { g_ran_short.store(true); }
 bool MemoryAvailable(std::size_t size) { return BlocksAvailable(size, 1) == 1; }
 
 std::size_t BlocksAvailable(std::size_t size, std::size_t most) {
+    if (!AddressSpaceLimited()) return most;
     // A chain through the blocks themselves: counting them takes no memory
     // of its own.
     void* chain = nullptr;

@@ -27,11 +27,13 @@ enum class FileSharing { SharedReadWrite, Exclusive };
 // closed when the process began is remembered: every write to it fails.
 void PrepareOutput();
 
-// Allocations that fail, of any thread, meet one handler: the first few
-// are met from a reserve kept for them (from then on MemoryRanShort holds,
-// and a program uses less); past the reserve "PROGRAM: out of memory" goes
-// to standard error and the process ends with `status`, never an abort.
+// Allocations that fail, of any thread, meet one handler: "PROGRAM: out
+// of memory" goes to standard error and the process ends with `status`,
+// never an abort. With a reserve kept (KeepMemoryReserve, for a program
+// that can go on with less), the first few failures are met from it
+// instead, and MemoryRanShort holds from then on.
 void GuardAllocations(const char* program, int status);
+void KeepMemoryReserve();
 [[nodiscard]] bool MemoryRanShort();
 // Tells the guard that the system refused memory outside an allocation of
 // the program's own (a folder listing, say): MemoryRanShort holds from then.
@@ -39,8 +41,12 @@ void NoteMemoryShort();
 // Whether `size` bytes could be allocated now; they are given back at once.
 [[nodiscard]] bool MemoryAvailable(std::size_t size);
 // How many blocks of `size` bytes, up to `most`, could be allocated at once
-// now; they are given back at once.
+// now; they are given back at once. Without a limit on the address space
+// (AddressSpaceLimited) all could, and nothing is tried.
 [[nodiscard]] std::size_t BlocksAvailable(std::size_t size, std::size_t most);
+// Whether the process's address space has a limit that a run may meet: a
+// limit set on it (ulimit -v) on POSIX systems; on Windows always.
+[[nodiscard]] bool AddressSpaceLimited();
 
 // The text that follows the program's own name on the command line.
 std::string ArgumentText(int argc, char** argv);

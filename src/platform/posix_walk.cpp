@@ -171,15 +171,23 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
 std::size_t FreeFileSlots() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-    // The descriptors open now, among the first few thousand: a process
-    // holds few, and a limit that large leaves room enough anyway.
-    const int looked = limit.rlim_cur < 4096 ? static_cast<int>(limit.rlim_cur) : 4096;
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    // A process holds few descriptors: under a limit this large there is
+    // room enough, and a file that meets it anyway is tried again. Under
+    // a small one, those open now are counted.
+    if (most > 1024) return most - 64;
     std::size_t open = 0;
-    for (int fd = 0; fd < looked; ++fd) {
+    for (int fd = 0; fd < static_cast<int>(most); ++fd) {
         if (fcntl(fd, F_GETFD) != -1) ++open;
     }
-    const auto most = static_cast<std::size_t>(limit.rlim_cur);
     return most > open ? most - open : 0;
+}
+
+bool AddressSpaceLimited() {
+    rlimit space{};
+    rlimit data{};
+    return getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY ||
+           getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur != RLIM_INFINITY;
 }
 
 std::string InstalledDataFile(const std::string& name) {

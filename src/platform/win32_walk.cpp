@@ -252,6 +252,12 @@ bool StandardErrorIsTerminal() {
     return true;
 }
 
+bool AddressSpaceLimited() {
+    // The address space of a 32-bit process is small, and a job object may
+    // limit any process's memory: the room is always tried.
+    return true;
+}
+
 std::size_t FreeFileSlots() {
     // Handles have no small limit of their own.
     return SIZE_MAX;

@@ -12,6 +12,8 @@
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
     vexa::GuardAllocations("vexa-scan", vexa::kExitFailed);
+    // Short of memory, the scanner goes on with fewer workers.
+    vexa::KeepMemoryReserve();
     vexa::ToolOutput out;
     out.program = "vexa-scan";
     vexa::ScanOptions options;
