@@ -422,4 +422,24 @@ TEST(ScanPosixTest, AHundredThousandListedPaths) {
     EXPECT_EQ(run.out.rfind("missing/100000: * Error: File not found! (No such file or directory)\n", 0), 0u);
 }
 
+// A slow reader on a pipe that the caller left non-blocking: the scanner
+// waits for it, as vexa does, instead of failing with EAGAIN.
+TEST(ScanPosixTest, NonBlockingStandardOutputGetsEveryRecord) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 5000; ++i) list += "missing/" + std::to_string(10000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun whole = RunTool({"--quiet", "--from-list", "list"}, dir.path);
+    ASSERT_GT(whole.out.size(), 5000u * 60);
+    const std::string command =
+        "cd '" + dir.path +
+        "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
+        "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK); "
+        "os.execv(sys.argv[1], sys.argv[1:])\" '" +
+        ToolPath() + "' --quiet --from-list list 2> err.txt | (sleep 0.3; cat) > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.Read("out.txt"), whole.out);
+    EXPECT_EQ(dir.Read("err.txt"), "");
+}
+
 }  // namespace vexa_test
