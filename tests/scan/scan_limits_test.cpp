@@ -75,6 +75,11 @@ TEST(ScanLimitsTest, ASignatureFileLargerThanMemoryEndsTheRunWithOneLine) {
 }
 
 TEST(ScanLimitsTest, UnderALimitOfOpenFilesTheRecordsAreThoseOfAnUnlimitedRun) {
+#ifdef VEXA_SANITIZED
+    // Their checks of memory open a pipe each time: with every descriptor
+    // taken, a sound pointer reads to them as one they cannot check.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own, which the limit takes";
+#endif
     TempDir dir;
     WriteTree(dir, 800);
     for (const std::vector<std::string>& options :
