@@ -13,20 +13,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/tool_io.h"
 
 namespace vexa {
 namespace {
-
-// strerror_r comes in two shapes; both are taken here.
-[[maybe_unused]] const char* PickReason(int result, const char* buffer) {
-    return result == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* PickReason(const char* result, const char* /*buffer*/) { return result; }
-
-std::string ReasonOf(int error) {
-    char buffer[256] = {};
-    return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
-}
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::File;
@@ -96,13 +86,13 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the bytes before it for the path.
     if (path.find('\0') != std::string::npos) {
-        reason = ReasonOf(ENOENT);
+        reason = ReasonOfErrorNumber(ENOENT);
         return false;
     }
     struct stat status;
     const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     if (result != 0) {
-        reason = ReasonOf(errno);
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     info.kind = KindOfMode(status.st_mode);
@@ -117,7 +107,7 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
     // would, without the two fcntl calls fdopendir makes on a descriptor.
     DIR* dir = nullptr;
     if (!RetryWhileShort([&] { return (dir = opendir(path.c_str())) != nullptr; })) {
-        reason = ReasonOf(errno);
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     const int fd = dirfd(dir);
@@ -126,7 +116,7 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
         const dirent* entry = readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) {
-                reason = ReasonOf(errno);
+                reason = ReasonOfErrorNumber(errno);
                 closedir(dir);
                 return false;
             }
@@ -153,7 +143,7 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int fd = -1;
     if (!RetryWhileShort([&] { return (fd = open(path.c_str(), flags)) >= 0; })) {
-        reason = ReasonOf(errno);
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     struct stat status;
