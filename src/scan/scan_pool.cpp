@@ -113,7 +113,13 @@ void Work(Shared& shared) {
     ScanRecord record;
     for (;;) {
         std::uint64_t batch = 0;
-        if (shared.stopped.load() || Retire(shared)) return;
+        if (shared.stopped.load()) return;
+        if (Retire(shared)) {
+            // The wake this worker may have taken goes on to another, which
+            // takes the batch it was meant for.
+            Wake(shared, shared.workers_wait);
+            return;
+        }
         if (Claim(shared, batch)) {
             Examine(shared, batch, record);
             continue;
