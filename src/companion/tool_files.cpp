@@ -144,15 +144,18 @@ bool Tell(Walk& walk, WalkEventKind kind, const std::string& path, const std::st
     return walk.visitor(walk.context, event);
 }
 
-constexpr SkipReason kSkippedFifo{"skipped, a FIFO", "FIFOs"};
-constexpr SkipReason kSkippedDevice{"skipped, a device", "devices"};
-constexpr SkipReason kSkippedSocket{"skipped, a socket", "sockets"};
-constexpr SkipReason kSkippedLink{"skipped, a symbolic link (--follow follows links)", "symbolic links"};
-constexpr SkipReason kSkippedOther{"skipped, not a regular file", "not regular files"};
-constexpr SkipReason kSkippedDangling{"skipped, a dangling link", "dangling links"};
-constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic link loops"};
-constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again"};
-constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern"};
+constexpr SkipReason kSkippedFifo{"skipped, a FIFO", "FIFOs", "FIFO"};
+constexpr SkipReason kSkippedDevice{"skipped, a device", "devices", "device"};
+constexpr SkipReason kSkippedSocket{"skipped, a socket", "sockets", "socket"};
+constexpr SkipReason kSkippedLink{"skipped, a symbolic link (--follow follows links)", "symbolic links",
+                                  "symbolic link"};
+constexpr SkipReason kSkippedOther{"skipped, not a regular file", "not regular files", "not a regular file"};
+constexpr SkipReason kSkippedDangling{"skipped, a dangling link", "dangling links", "dangling link"};
+constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic link loops",
+                                  "symbolic link loop"};
+constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again",
+                                   "folder reached again"};
+constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern", "excluded by a pattern"};
 
 const SkipReason* SkipOf(EntryKind kind) {
     switch (kind) {

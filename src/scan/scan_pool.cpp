@@ -202,6 +202,7 @@ void Note(Shared& shared, const std::string& path, const SkipReason& why) {
         const std::lock_guard<std::mutex> hold(shared.error_lock);
         SkipCount& kind = shared.tally.skipped[why.note];
         kind.many = why.many;
+        kind.one = why.one;
         kind.noted = true;
         if (++kind.count > kNotesShownOfAKind) return;
     }
@@ -214,6 +215,7 @@ void CountSkip(Shared& shared, const SkipReason& why) {
     const std::lock_guard<std::mutex> hold(shared.error_lock);
     SkipCount& kind = shared.tally.skipped[why.note];
     kind.many = why.many;
+    kind.one = why.one;
     ++kind.count;
 }
 
@@ -371,12 +373,18 @@ void ShowSummary(const Shared& shared, double seconds) {
         line += "; " + std::to_string(skipped) + " skipped (";
         bool first = true;
         for (const auto& kind : tally.skipped) {
-            line += (first ? "" : ", ") + std::to_string(kind.second.count) + " " + kind.second.many;
+            line += (first ? "" : ", ") + Count(kind.second.count, kind.second.one, kind.second.many);
             first = false;
         }
         if (tally.again > 0)
             line += std::string(first ? "" : ", ") + std::to_string(tally.again) + " reached again";
         line += ")";
+    }
+    // The output stopped before every record was written (a reader such as
+    // head went away, or a write failed): the counts are of a part only.
+    if (shared.out->stopped) {
+        line += shared.out->failed ? "; cut short: the output could not be written"
+                                   : "; cut short: the reader of the output went away";
     }
     char rate[64];
     std::snprintf(rate, sizeof rate, "; %.2f s, %.0f files/s", seconds,

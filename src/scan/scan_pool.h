@@ -61,6 +61,7 @@ struct Finished {
 struct SkipCount {
     std::uint64_t count = 0;
     const char* many = "";
+    const char* one = "";
     bool noted = false;
 };
 

@@ -426,6 +426,27 @@ TEST(ScanEndToEndTest, SummaryOfTheRun) {
     EXPECT_EQ(RunTool({"--quiet", "tree"}, dir.path).err, "");
 }
 
+// A summary after a reader that went away (as head does) says that it
+// counts only the part written.
+TEST(ScanEndToEndTest, ASummaryCutShortSaysSo) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "missing/" + std::to_string(100000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun cut =
+        RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path, StdoutKind::PipeClosedEarly);
+    EXPECT_EQ(cut.status, 1);  // the files not found
+    EXPECT_NE(cut.err.find("; cut short: the reader of the output went away; "), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+    const ToolRun whole = RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path);
+    EXPECT_EQ(whole.err.find("cut short"), std::string::npos) << whole.err;
+    EXPECT_EQ(
+        whole.err.rfind("vexa-scan: 20000 files: 0 named, 0 unknown, 0 not PE images, 20000 unreadable; ", 0),
+        0u)
+        << whole.err;
+}
+
 // The conventions of the command line: -j N and -jN for --jobs; every
 // option it takes in --help and in the man page.
 TEST(ScanEndToEndTest, ShortJobsAndAHelpThatNamesEveryOption) {

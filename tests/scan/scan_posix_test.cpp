@@ -375,6 +375,27 @@ TEST(ScanPosixTest, RepeatedNotesAreSummedUp) {
     EXPECT_EQ(summary.err.substr(0, counted.size()), counted) << summary.err;
 }
 
+// The summary counts each kind of entry left out in words that fit the
+// count: one FIFO, two FIFOs.
+TEST(ScanPosixTest, SummaryCountsInTheRightNumber) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    ASSERT_EQ(mkfifo(dir.At("t/one.fifo").c_str(), 0600), 0);
+    fs::create_symlink("a.exe", dir.At("t/link"));
+    const std::string one =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 2 skipped (1 FIFO, 1 symbolic "
+        "link); ";
+    const ToolRun single = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(single.err.substr(single.err.find('\n') + 1, one.size()), one) << single.err;
+    ASSERT_EQ(mkfifo(dir.At("t/two.fifo").c_str(), 0600), 0);
+    const std::string two =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 3 skipped (2 FIFOs, 1 "
+        "symbolic link); ";
+    const ToolRun both = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1, two.size()), two) << both.err;
+}
+
 // A list of NUL-separated paths carries names that hold a line end.
 TEST(ScanPosixTest, NulSeparatedListsCarryAnyName) {
     TempDir dir;
