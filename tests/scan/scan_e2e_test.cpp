@@ -489,7 +489,8 @@ TEST(ScanEndToEndTest, ShortJobsAndAHelpThatNamesEveryOption) {
         return false;
     };
     const std::vector<std::string> options = vexa::ScanOptionNames();
-    EXPECT_EQ(options.size(), 22u);
+    for (const char* taken : {"--jobs", "-j", "--from-list", "--null", "-0", "--help", "-h"})
+        EXPECT_NE(std::find(options.begin(), options.end(), taken), options.end()) << taken;
     for (const std::string& option : options) {
         std::string troff;  // "-" is "\-" in the page
         for (const char ch : option) troff += ch == '-' ? std::string("\\-") : std::string(1, ch);
