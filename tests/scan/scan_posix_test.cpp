@@ -321,6 +321,12 @@ TEST(ScanPosixTest, SignatureFilesThatMeanNothingAreTold) {
               "vexa-scan: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
               "ends a line: the whole file is one line, and every name is Unknow!\n");
     EXPECT_EQ(lf.status, 0);
+    dir.Write("empty.sig", "");
+    const ToolRun empty = RunTool({"--signatures", "empty.sig", "console.exe"}, dir.path);
+    EXPECT_EQ(empty.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(empty.err,
+              "vexa-scan: warning: the signature file empty.sig: it is empty: every name is Unknow!\n");
+    EXPECT_EQ(empty.status, 0);
     const ToolRun bom = RunTool({"--signatures", "bom.sig", "console.exe"}, dir.path);
     EXPECT_EQ(bom.out, "console.exe: Console\n");
     EXPECT_NE(

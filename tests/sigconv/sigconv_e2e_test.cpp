@@ -48,10 +48,12 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
          "allowed.sig:2: note: only 2 fixed bytes, allowed by line 1: \"a call and a jump\"\n2 lines, 1 "
          "signature, 0 errors, 0 warnings, 1 allowed by a #check directive\n",
          ""},
+        // Standard input is empty: a warning, no error.
         {{"--check", "-"},
          0,
-         "0 lines, 0 signatures, 0 errors, 0 warnings\n",
-         ""},  // standard input is empty
+         "<stdin>:1: warning: the file is empty: it names nothing, and every name is Unknow!\n0 lines, 0 "
+         "signatures, 0 errors, 1 warning\n",
+         ""},
         // The system's reason follows (its words differ by platform).
         {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig: "},
         {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .: "},
