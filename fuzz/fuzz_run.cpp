@@ -514,8 +514,8 @@ bool ReferenceExists(const std::string& name) {
 // The report through the process's own standard output, as the program's
 // main routine writes it: the argument text cut at its spaces into the
 // words a shell hands over and joined again, the report put on a file and
-// on a full device. The file holds the captured report's bytes; a full
-// device changes no status.
+// on a full device. The file holds the captured report's bytes; on a full
+// device the run fails with status 1 and one line that names the reason.
 void CheckStandardOutput(std::string_view arguments, const std::string& other, int other_result) {
     std::vector<std::string> words;
     for (std::size_t at = 0; at < arguments.size();) {
@@ -548,8 +548,7 @@ void CheckStandardOutput(std::string_view arguments, const std::string& other, i
         int result = -1;
         if (redirected) {
             vexa::Output output;
-            result = vexa::RunVexa(text, output);
-            vexa::FlushOutput(output);
+            result = vexa::FinishRun(output, vexa::RunVexa(text, output));
         }
         vexa_fuzz::Restore(streams);
         // Only a system without a full device makes no run.
@@ -557,11 +556,16 @@ void CheckStandardOutput(std::string_view arguments, const std::string& other, i
             Require(target == vexa_fuzz::OutputTarget::Full, "the streams can be put on files");
             continue;
         }
-        Require(result == expected_result, "where the report goes changes no status");
-        Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
-        if (target == vexa_fuzz::OutputTarget::File)
+        if (target == vexa_fuzz::OutputTarget::File) {
+            Require(result == expected_result, "a file as the output changes no status");
+            Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
             Require(vexa_fuzz::ReadBack(written) == expected,
                     "standard output holds the captured report's bytes");
+        } else {
+            Require(result == 1, "a report lost on a full device fails the run");
+            Require(vexa_fuzz::ReadBack(said) == "vexa: cannot write the output: No space left on device\n",
+                    "a lost report is told in one line with the reason");
+        }
     }
 }
 

@@ -17,34 +17,6 @@
 namespace vexa {
 namespace {
 
-HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
-
-bool IsClosedPipe(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
-
-WriteOutcome WriteAll(HANDLE handle, const char* data, std::size_t size, std::string& reason) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        reason = ReasonOf(ERROR_INVALID_HANDLE);
-        return WriteOutcome::Failed;
-    }
-    while (size > 0) {
-        const DWORD part = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(handle, data, part, &written, nullptr)) {
-            const DWORD error = GetLastError();
-            if (IsClosedPipe(error)) return WriteOutcome::PipeClosed;
-            reason = ReasonOf(error);
-            return WriteOutcome::Failed;
-        }
-        if (written == 0) {
-            reason = ReasonOf(ERROR_WRITE_FAULT);
-            return WriteOutcome::Failed;
-        }
-        data += written;
-        size -= written;
-    }
-    return WriteOutcome::Written;
-}
-
 bool ReadToEnd(HANDLE handle, std::string& text, std::string& reason) {
     char buffer[65536];
     for (;;) {
@@ -153,17 +125,6 @@ void PrepareToolStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std::string& reason) {
-    return WriteAll(OutputHandle(), data, size, reason);
-}
-
-WriteOutcome CloseStandardOutput(std::string& reason) {
-    // Every write was checked; the handle closes with the process, and
-    // nothing waits for the disk.
-    (void)reason;
-    return WriteOutcome::Written;
-}
-
 bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {
     const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -177,8 +138,9 @@ bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::stri
 }
 
 bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::string& reason) {
-    const HANDLE handle = file.open ? reinterpret_cast<HANDLE>(file.handle) : INVALID_HANDLE_VALUE;
-    if (WriteAll(handle, data, size, reason) == WriteOutcome::Written) return true;
+    const std::intptr_t handle =
+        file.open ? file.handle : reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (WriteToHandle(handle, data, size, reason) == WriteOutcome::Written) return true;
     if (reason.empty()) reason = ReasonOf(ERROR_BROKEN_PIPE);
     return false;
 }

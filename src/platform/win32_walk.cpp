@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -256,6 +257,17 @@ bool StandardErrorIsTerminal() {
     // The progress line clears itself with an escape sequence.
     SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     return true;
+}
+
+bool AddressSpaceLimited() {
+    // The address space of a 32-bit process is small, and a job object may
+    // limit any process's memory: the room is always tried.
+    return true;
+}
+
+std::size_t FreeFileSlots() {
+    // Handles have no small limit of their own.
+    return SIZE_MAX;
 }
 
 void WriteStandardError(std::string_view text) {

@@ -98,11 +98,28 @@ void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
     Wake(shared, shared.writer_wait);
 }
 
+// Whether this worker leaves the rest to the others: memory ran short,
+// and another worker goes on.
+bool Retire(Shared& shared) {
+    if (!MemoryRanShort()) return false;
+    std::size_t working = shared.working.load();
+    while (working > 1) {
+        if (shared.working.compare_exchange_weak(working, working - 1)) return true;
+    }
+    return false;
+}
+
 void Work(Shared& shared) {
     ScanRecord record;
     for (;;) {
         std::uint64_t batch = 0;
         if (shared.stopped.load()) return;
+        if (Retire(shared)) {
+            // The wake this worker may have taken goes on to another, which
+            // takes the batch it was meant for.
+            Wake(shared, shared.workers_wait);
+            return;
+        }
         if (Claim(shared, batch)) {
             Examine(shared, batch, record);
             continue;
@@ -119,13 +136,17 @@ void Work(Shared& shared) {
 void RunWorker(void* shared) { Work(*static_cast<Shared*>(shared)); }
 
 // Starts workers up to the jobs asked for, but no more than files were
-// found. A worker that cannot be started ends the starting, with a note.
+// found. A worker that cannot be started, or would not have the memory to
+// work, ends the starting, with a note.
 void StartWorkers(Shared& shared) {
     while (!shared.no_more_workers && shared.workers.size() < shared.jobs_wanted &&
            shared.workers.size() < shared.found.load()) {
         PlatformThread thread;
-        std::string reason;
-        if (!StartThread(RunWorker, &shared, thread, reason)) {
+        std::string reason = "not enough memory";
+        const bool room = !MemoryRanShort() && MemoryAvailable(kWorkerRoom);
+        if (room) shared.working.fetch_add(1);
+        if (!room || !StartThread(RunWorker, &shared, thread, reason)) {
+            if (room) shared.working.fetch_sub(1);
             shared.no_more_workers = true;
             NoteLine(shared, "cannot start more than " + Plural(shared.workers.size(), "worker", "workers") +
                                  " (" + reason + "): " +
@@ -202,6 +223,7 @@ void Note(Shared& shared, const std::string& path, const SkipReason& why) {
         const std::lock_guard<std::mutex> hold(shared.error_lock);
         SkipCount& kind = shared.tally.skipped[why.note];
         kind.many = why.many;
+        kind.one = why.one;
         kind.noted = true;
         if (++kind.count > kNotesShownOfAKind) return;
     }
@@ -214,6 +236,7 @@ void CountSkip(Shared& shared, const SkipReason& why) {
     const std::lock_guard<std::mutex> hold(shared.error_lock);
     SkipCount& kind = shared.tally.skipped[why.note];
     kind.many = why.many;
+    kind.one = why.one;
     ++kind.count;
 }
 
@@ -391,12 +414,18 @@ void ShowSummary(const Shared& shared, double seconds) {
         line += "; " + std::to_string(skipped) + " skipped (";
         bool first = true;
         for (const auto& kind : tally.skipped) {
-            line += (first ? "" : ", ") + std::to_string(kind.second.count) + " " + kind.second.many;
+            line += (first ? "" : ", ") + Count(kind.second.count, kind.second.one, kind.second.many);
             first = false;
         }
         if (tally.again > 0)
             line += std::string(first ? "" : ", ") + std::to_string(tally.again) + " reached again";
         line += ")";
+    }
+    // The output stopped before every record was written (a reader such as
+    // head went away, or a write failed): the counts are of a part only.
+    if (shared.out->stopped) {
+        line += shared.out->failed ? "; cut short: the output could not be written"
+                                   : "; cut short: the reader of the output went away";
     }
     char rate[64];
     std::snprintf(rate, sizeof rate, "; %.2f s, %.0f files/s", seconds,
@@ -446,6 +475,17 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);
+    // No more jobs than there is room for: the records in flight and the
+    // workers follow the jobs.
+    jobs = std::max<std::size_t>(1, std::min(jobs, BlocksAvailable(kWorkerRoom, jobs)));
+    // Each worker, each look-ahead lister and the walk hold one file or
+    // folder open at a time: together no more than the limit of open files
+    // leaves. With room for one only, the main thread walks and examines.
+    const std::size_t slots = FreeFileSlots();
+    if (slots > 1) jobs = std::min(jobs, slots - 1);
+    // A lister for four workers keeps the walk ahead of them on a tree of
+    // small folders; more only compete with the workers for the cores.
+    shared.listers = std::min(jobs / 4 + 1, slots > jobs + 1 ? slots - jobs - 1 : 0);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
     shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));
@@ -456,26 +496,28 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::string reason;
     if (out.stopped) {
         // The header could not be written: nothing is examined.
-    } else if (StartThread(RunWalk, &shared, walker, reason)) {
+    } else if (slots > 1 && StartThread(RunWalk, &shared, walker, reason)) {
         WriteRecords(shared);
         JoinThread(walker);
     } else {
         // No thread at all: the main thread walks, examines and writes.
-        NoteLine(shared, "cannot start a thread (" + reason + "): the files are examined one by one");
+        NoteLine(shared, slots > 1
+                             ? "cannot start a thread (" + reason + "): the files are examined one by one"
+                             : std::string("room for one open file only (the limit of open files): the "
+                                           "files are examined one by one"));
         shared.alone = true;
         shared.no_more_workers = true;
         Walk(shared);
     }
     for (PlatformThread& worker : shared.workers) JoinThread(worker);
     const int status = FinishOut(out, shared.unreadable ? kExitIncomplete : kExitDone);
-    if (!options.quiet) {
-        const bool summary = options.summary == SummaryRule::Always || StandardErrorIsTerminal();
-        if (summary) {
-            ShowSummary(shared,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        } else if (!options.no_notes) {
-            ShowNotesLeftOut(shared);
-        }
+    // A summary asked for is shown, --quiet or not.
+    const bool summary =
+        options.summary == SummaryRule::Always || (!options.quiet && StandardErrorIsTerminal());
+    if (summary) {
+        ShowSummary(shared, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else if (!options.quiet && !options.no_notes) {
+        ShowNotesLeftOut(shared);
     }
     return status;
 }

@@ -34,6 +34,10 @@ constexpr std::uint64_t kRecordsPerJob = 64;
 // Files in a batch at most: the walk hands them on, a worker takes them and
 // the writer writes their records at once, so that the threads meet rarely.
 constexpr std::size_t kBatch = 32;
+// The room a worker needs: its stack (8 MiB where the system's default
+// is) and as much again to examine files. One starts only while that much
+// can be had, so that those started have room to work.
+constexpr std::size_t kWorkerRoom = std::size_t{16} << 20;
 
 struct Job {
     std::string path;
@@ -59,6 +63,7 @@ struct Finished {
 struct SkipCount {
     std::uint64_t count = 0;
     const char* many = "";
+    const char* one = "";
     bool noted = false;
 };
 
@@ -124,8 +129,14 @@ struct Shared {
     // when the system starts no more. None at all: the walk examines.
     // Only the walk's thread starts them.
     std::size_t jobs_wanted = 1;
+    // The look-ahead listers the walk may start, within the limit of open
+    // files with the workers.
+    std::size_t listers = 0;
     std::vector<PlatformThread> workers;
     bool no_more_workers = false;
+    // Workers that go on taking batches: when memory runs short, all but
+    // one retire after their batch.
+    std::atomic<std::size_t> working{0};
     // Nobody but the main thread: the walk examines and writes.
     bool alone = false;
     std::vector<Job> pending;  // the walk's jobs not yet handed on

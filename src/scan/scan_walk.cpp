@@ -147,9 +147,7 @@ void Walk(Shared& shared) {
     rules.include = shared.options->include;
     rules.exclude = shared.options->exclude;
     rules.walk_folders_once = shared.options->follow;
-    // A lister for four workers keeps the walk ahead of them on a tree of
-    // small folders; more only compete with the workers for the cores.
-    rules.listers = shared.jobs_wanted / 4 + 1;
+    rules.listers = shared.alone ? 0 : shared.listers;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     shared.walk_ended.store(true);

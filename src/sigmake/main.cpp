@@ -6,6 +6,7 @@
 #include "companion/exit_status.h"
 #include "companion/options.h"
 #include "companion/tool_output.h"
+#include "platform/platform.h"
 #include "sigmake/front.h"
 
 namespace {
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
+    vexa::GuardAllocations("vexa-sigmake", vexa::kExitFailed);
     vexa::ToolOutput out;
     out.program = "vexa-sigmake";
     vexa::MakerOptions options;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -193,6 +195,19 @@ TEST(ScanEndToEndTest, BadUsage) {
         {{"--signatures=", "tree"}, "--signatures needs a file name"},
         {{"--colour", "tree"}, "unknown option \"--colour\""},
         {{"--quiet=yes", "tree"}, "--quiet takes no value"},
+        {{"-j", "0", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"-jfour", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"-j"}, "--jobs needs a value"},
+        // Standard input is read once.
+        {{"--signatures", "-", "--from-list", "-"},
+         "--signatures - and --from-list - would both read standard input"},
+        {{"--from-list=-", "--from-list", "-"}, "--from-list - is given twice: standard input is read once"},
+        {{"-0", "tree"}, "--null tells how the paths of a list end: it needs --from-list"},
+        {{"--null", "tree"}, "--null tells how the paths of a list end: it needs --from-list"},
+        // A pattern that is not sound.
+        {{"--include", "[", "tree"}, "--include \"[\": a class opened by [ is never closed"},
+        {{"--exclude", "sub/[a-", "tree"}, "--exclude \"sub/[a-\": a class opened by [ is never closed"},
+        {{"--include", "*.exe\\", "tree"}, "--include \"*.exe\\\\\": it ends in a lone \\"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.err);
@@ -541,7 +556,89 @@ TEST(ScanEndToEndTest, SummaryOfTheRun) {
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - 9), " files/s\n") << run.err;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(RunTool({"--quiet", "--summary", "tree"}, dir.path).err, "");
+    // A summary asked for stays under --quiet, which drops the notes (here:
+    // no signature file).
+    dir.Write("tree/link.exe", "");
+    const ToolRun quiet = RunTool({"--quiet", "--summary", "-q", "."}, dir.At("tree"));
+    const std::string quiet_summary =
+        "vexa-scan: 4 files: 0 named, 2 unknown, 2 not PE images, 0 unreadable; ";
+    EXPECT_EQ(quiet.err.substr(0, quiet_summary.size()), quiet_summary) << quiet.err;
+    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    EXPECT_EQ(RunTool({"--quiet", "tree"}, dir.path).err, "");
+}
+
+// A summary after a reader that went away (as head does) says that it
+// counts only the part written.
+TEST(ScanEndToEndTest, ASummaryCutShortSaysSo) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "missing/" + std::to_string(100000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun cut =
+        RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path, StdoutKind::PipeClosedEarly);
+    EXPECT_EQ(cut.status, 1);  // the files not found
+    EXPECT_NE(cut.err.find("; cut short: the reader of the output went away; "), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+    const ToolRun whole = RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path);
+    EXPECT_EQ(whole.err.find("cut short"), std::string::npos) << whole.err;
+    EXPECT_EQ(
+        whole.err.rfind("vexa-scan: 20000 files: 0 named, 0 unknown, 0 not PE images, 20000 unreadable; ", 0),
+        0u)
+        << whole.err;
+}
+
+// The conventions of the command line: -j N and -jN for --jobs; every
+// option it takes in --help and in the man page.
+TEST(ScanEndToEndTest, ShortJobsAndAHelpThatNamesEveryOption) {
+    TempDir dir;
+    WriteTree(dir);
+    const ToolRun long_form = RunTool({"--quiet", "--jobs", "2", "tree"}, dir.path);
+    ASSERT_EQ(long_form.status, 0);
+    for (const std::vector<std::string>& jobs :
+         {std::vector<std::string>{"-j", "2"}, {"-j2"}, {"--jobs=2"}, {"-j", "1"}}) {
+        std::vector<std::string> args = {"--quiet"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        args.emplace_back("tree");
+        const ToolRun run = RunTool(args, dir.path);
+        EXPECT_EQ(run.out, long_form.out) << jobs[0];
+        EXPECT_EQ(run.err, "") << jobs[0];
+        EXPECT_EQ(run.status, 0) << jobs[0];
+    }
+    const ToolRun help = RunTool({"--help"}, dir.path);
+    EXPECT_EQ(help.out, vexa::ScanHelpText());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(RunTool({"-h"}, dir.path).out, help.out);
+    std::string man;
+    {
+        std::FILE* file = std::fopen(VEXA_SCAN_MAN_PAGE, "rb");
+        ASSERT_NE(file, nullptr) << VEXA_SCAN_MAN_PAGE;
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) man.append(buffer, got);
+        std::fclose(file);
+    }
+    // An option as a word of its own: "-j" is no part of "--jobs".
+    const auto named = [](const std::string& text, const std::string& word) {
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            if (end == text.size() ||
+                !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
+                  (text[end] == '\\' && text.compare(end, 2, "\\-") == 0)))
+                return true;
+        }
+        return false;
+    };
+    const std::vector<std::string> options = vexa::ScanOptionNames();
+    for (const char* taken : {"--jobs", "-j", "--from-list", "--null", "-0", "--help", "-h"})
+        EXPECT_NE(std::find(options.begin(), options.end(), taken), options.end()) << taken;
+    for (const std::string& option : options) {
+        std::string troff;  // "-" is "\-" in the page
+        for (const char ch : option) troff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_TRUE(named(help.out, "  " + option) || named(help.out, ", " + option))
+            << option << " in --help";
+        EXPECT_TRUE(named(man, troff)) << option << " in the man page";
+    }
 }
 
 }  // namespace vexa_test

@@ -321,6 +321,12 @@ TEST(ScanPosixTest, SignatureFilesThatMeanNothingAreTold) {
               "vexa-scan: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
               "ends a line: the whole file is one line, and every name is Unknow!\n");
     EXPECT_EQ(lf.status, 0);
+    dir.Write("empty.sig", "");
+    const ToolRun empty = RunTool({"--signatures", "empty.sig", "console.exe"}, dir.path);
+    EXPECT_EQ(empty.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(empty.err,
+              "vexa-scan: warning: the signature file empty.sig: it is empty: every name is Unknow!\n");
+    EXPECT_EQ(empty.status, 0);
     const ToolRun bom = RunTool({"--signatures", "bom.sig", "console.exe"}, dir.path);
     EXPECT_EQ(bom.out, "console.exe: Console\n");
     EXPECT_NE(
@@ -375,6 +381,27 @@ TEST(ScanPosixTest, RepeatedNotesAreSummedUp) {
     EXPECT_EQ(summary.err.substr(0, counted.size()), counted) << summary.err;
 }
 
+// The summary counts each kind of entry left out in words that fit the
+// count: one FIFO, two FIFOs.
+TEST(ScanPosixTest, SummaryCountsInTheRightNumber) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    ASSERT_EQ(mkfifo(dir.At("t/one.fifo").c_str(), 0600), 0);
+    fs::create_symlink("a.exe", dir.At("t/link"));
+    const std::string one =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 2 skipped (1 FIFO, 1 symbolic "
+        "link); ";
+    const ToolRun single = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(single.err.substr(single.err.find('\n') + 1, one.size()), one) << single.err;
+    ASSERT_EQ(mkfifo(dir.At("t/two.fifo").c_str(), 0600), 0);
+    const std::string two =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 3 skipped (2 FIFOs, 1 "
+        "symbolic link); ";
+    const ToolRun both = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1, two.size()), two) << both.err;
+}
+
 // A list of NUL-separated paths carries names that hold a line end.
 TEST(ScanPosixTest, NulSeparatedListsCarryAnyName) {
     TempDir dir;
@@ -420,6 +447,26 @@ TEST(ScanPosixTest, AHundredThousandListedPaths) {
     for (const char ch : run.out) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, 100000u);
     EXPECT_EQ(run.out.rfind("missing/100000: * Error: File not found! (No such file or directory)\n", 0), 0u);
+}
+
+// A slow reader on a pipe that the caller left non-blocking: the scanner
+// waits for it, as vexa does, instead of failing with EAGAIN.
+TEST(ScanPosixTest, NonBlockingStandardOutputGetsEveryRecord) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 5000; ++i) list += "missing/" + std::to_string(10000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun whole = RunTool({"--quiet", "--from-list", "list"}, dir.path);
+    ASSERT_GT(whole.out.size(), 5000u * 60);
+    const std::string command =
+        "cd '" + dir.path +
+        "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
+        "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK); "
+        "os.execv(sys.argv[1], sys.argv[1:])\" '" +
+        ToolPath() + "' --quiet --from-list list 2> err.txt | (sleep 0.3; cat) > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.Read("out.txt"), whole.out);
+    EXPECT_EQ(dir.Read("err.txt"), "");
 }
 
 }  // namespace vexa_test

@@ -485,6 +485,7 @@ TEST(SigmakeBulkTest, NoSamplesAndSignatureFilesThatMeanNothing) {
     dir.Write("a.exe", X86Sample(kSampleBuild1));
     dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("lf.sig", "Old, 33 C0\nOlder, 31 C0\n");
+    dir.Write("empty.sig", "");
     dir.Write("bom.sig", "\xEF\xBB\xBF#saved by an editor\r\nOld, 33 C0 C3 90 90 90 90 90\r\n");
     const std::string counts =
         std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") +
@@ -501,6 +502,11 @@ TEST(SigmakeBulkTest, NoSamplesAndSignatureFilesThatMeanNothing) {
          std::string("N, ") + kLine + "\r\n",
          "vexa-sigmake: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
          "ends a line: the whole file is one line, and every name is Unknow!\n" +
+             counts},
+        {{"--signatures", "empty.sig", "N", "a.exe", "b.exe"},
+         0,
+         std::string("N, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the signature file empty.sig: it is empty: every name is Unknow!\n" +
              counts},
         {{"--signatures", "bom.sig", "N", "a.exe", "b.exe"},
          0,
