@@ -84,11 +84,13 @@ bool HasPattern(const std::string& arg) {
     return arg.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos;
 }
 
-// The entries that `pattern` finds, as paths: the folder part as written.
+// The entries that `pattern` finds, as paths: the folder part with "/"
+// for every separator, as the walk writes the names it finds.
 std::vector<std::string> Matches(const std::string& pattern) {
     std::vector<std::string> found;
     const std::size_t last = pattern.find_last_of("/\\:");
-    const std::string folder = last == std::string::npos ? std::string() : pattern.substr(0, last + 1);
+    const std::string folder =
+        last == std::string::npos ? std::string() : SlashedPath(pattern.substr(0, last + 1));
     WIN32_FIND_DATAW data;
     const HANDLE search = FindFirstFileExW(WideOfUtf8(pattern).c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);

@@ -159,7 +159,11 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
     const std::wstring wide = LongPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-        reason = ReasonOf(GetLastError());
+        // A pattern that matched nothing is left as a name, which no file
+        // can have: it is not found, not an invalid name.
+        const DWORD error = GetLastError();
+        const bool pattern = path.find_first_of("*?") != std::string::npos;
+        reason = ReasonOf(error == ERROR_INVALID_NAME && pattern ? ERROR_FILE_NOT_FOUND : error);
         return false;
     }
     info.kind = KindOfAttributes(data.dwFileAttributes, follow);
