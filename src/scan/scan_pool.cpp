@@ -58,6 +58,7 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
     }
     finished.text.clear();
     finished.verdict = VerdictOf(record);
+    finished.folder = job.failed && job.status == kStatusFolderUnreadable;
     finished.track = record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
     finished.inode = record.identity.inode;
@@ -165,8 +166,12 @@ void TakeRecord(Shared& shared, Finished& finished) {
         ++shared.tally.again;
         return;
     }
-    for (unsigned k = 0; k < 4; ++k) {
-        if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
+    if (finished.folder) {
+        ++shared.tally.folders_unreadable;
+    } else {
+        for (unsigned k = 0; k < 4; ++k) {
+            if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
+        }
     }
     if ((finished.verdict & shared.options->only) == 0) return;
     ++shared.tally.written;
@@ -407,6 +412,8 @@ void ShowSummary(const Shared& shared, double seconds) {
                        std::to_string(tally.by_verdict[1]) + " unknown, " +
                        Count(tally.by_verdict[2], "not a PE image", "not PE images") + ", " +
                        std::to_string(tally.by_verdict[3]) + " unreadable";
+    if (tally.folders_unreadable > 0)
+        line += "; " + Count(tally.folders_unreadable, "folder", "folders") + " unreadable";
     if (shared.options->only != kEveryVerdict) line += "; " + std::to_string(tally.written) + " written";
     std::uint64_t skipped = tally.again;
     for (const auto& kind : tally.skipped) skipped += kind.second.count;
@@ -518,6 +525,14 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
         ShowSummary(shared, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } else if (!options.quiet && !options.no_notes) {
         ShowNotesLeftOut(shared);
+    }
+    // The status says that something could not be read, which --only left
+    // out of the records: a note says what, unless the summary did.
+    const std::uint64_t unread = shared.tally.by_verdict[3] + shared.tally.folders_unreadable;
+    if (!summary && !options.quiet && unread > 0 && (options.only & kVerdictUnreadable) == 0) {
+        NoteLine(shared, Count(shared.tally.by_verdict[3], "file", "files") + " and " +
+                             Count(shared.tally.folders_unreadable, "folder", "folders") +
+                             " could not be read; --only leaves their records out");
     }
     return status;
 }

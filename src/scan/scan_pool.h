@@ -53,6 +53,7 @@ struct Job {
 struct Finished {
     std::string text;
     unsigned verdict = 0;
+    bool folder = false;  // a folder that could not be read, not a file
     bool track = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -69,7 +70,8 @@ struct SkipCount {
 
 // What the run counts for its summary.
 struct Tally {
-    std::uint64_t by_verdict[4] = {};  // named, unknown, not PE, unreadable
+    std::uint64_t by_verdict[4] = {};  // of files: named, unknown, not PE, unreadable
+    std::uint64_t folders_unreadable = 0;
     std::uint64_t written = 0;
     std::uint64_t again = 0;                   // files reached a second time, left out
     std::map<std::string, SkipCount> skipped;  // by the note's text

@@ -170,6 +170,21 @@ TEST(ScanPosixTest, UnreadableFilesAndFolders) {
               "{\"path\":\"t/closed\",\"size\":null,\"status\":\"* Error: unable to read folder!\","
               "\"reason\":\"Permission denied\"}\n");
     EXPECT_EQ(json.status, 1);
+    // The summary counts the folder as a folder, not as a file.
+    const ToolRun summary = RunTool({"--quiet", "--summary", "t"}, dir.path);
+    EXPECT_EQ(summary.err.rfind("vexa-scan: 2 files: 0 named, 0 unknown, 1 not a PE image, 1 unreadable; "
+                                "1 folder unreadable; ",
+                                0),
+              0u)
+        << summary.err;
+    // --only that leaves out what could not be read says what the status
+    // of 1 is for.
+    const ToolRun only = RunTool({"--only", "named,unknown,not-pe", "t"}, dir.path);
+    EXPECT_EQ(only.out, "t/open.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(only.err,
+              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+              "vexa-scan: 1 file and 1 folder could not be read; --only leaves their records out\n");
+    EXPECT_EQ(only.status, 1);
 }
 
 TEST(ScanPosixTest, NamesWithAnyByte) {
