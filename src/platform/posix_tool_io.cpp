@@ -56,6 +56,15 @@ bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
     return true;
 }
 
+bool IdentifyStandardOutput(FileIdentity& identity) {
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    PlatformFile output;
+    output.handle = STDOUT_FILENO;
+    output.open = true;
+    return IdentifyOpenFile(output, identity);
+}
+
 void PrepareToolStreams() { PrepareOutput(); }
 
 bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {

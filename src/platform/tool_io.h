@@ -58,6 +58,9 @@ struct FileIdentity {
     std::int64_t modified = 0;  // in the platform's own ticks
 };
 [[nodiscard]] bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity);
+// What standard output is, when it is a file on a disk (not a terminal, a
+// pipe or a device): a run that writes there can tell that file apart.
+[[nodiscard]] bool IdentifyStandardOutput(FileIdentity& identity);
 
 // The arguments as a Windows program takes them: one with "*" or "?" in its
 // last part is expanded to the entries it matches, by the search the report

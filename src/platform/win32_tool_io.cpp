@@ -77,6 +77,16 @@ bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
     return true;
 }
 
+bool IdentifyStandardOutput(FileIdentity& identity) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr || GetFileType(output) != FILE_TYPE_DISK)
+        return false;
+    PlatformFile file;
+    file.handle = reinterpret_cast<std::intptr_t>(output);
+    file.open = true;
+    return IdentifyOpenFile(file, identity);
+}
+
 namespace {
 
 bool HasPattern(const std::string& arg) {

@@ -49,8 +49,11 @@ void Sleep(Shared& shared, Waiting& waiting, Done done,
 // Notes of one kind shown before the rest of that kind are only counted.
 constexpr std::uint64_t kNotesShownOfAKind = 5;
 
+constexpr SkipReason kSkippedOwnOutput{"skipped, the file the records are written to", "output files",
+                                       "output file"};
+
 // The record of one job, in the run's format, with what the writer needs.
-void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished& finished) {
+void RecordOf(Shared& shared, const Job& job, ScanRecord& record, Finished& finished) {
     if (job.failed) {
         FailureRecord(job.path, job.status, job.reason, record);
     } else {
@@ -59,6 +62,14 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
     finished.text.clear();
     finished.verdict = VerdictOf(record);
     finished.folder = job.failed && job.status == kStatusFolderUnreadable;
+    finished.own_output = shared.output_known && record.identified &&
+                          record.identity.device == shared.output.device &&
+                          record.identity.inode == shared.output.inode;
+    if (finished.own_output) {
+        Note(shared, job.path, kSkippedOwnOutput);
+        finished.text.clear();
+        return;
+    }
     finished.track = record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
     finished.inode = record.identity.inode;
@@ -162,6 +173,7 @@ void StartWorkers(Shared& shared) {
 // Hands a record to the output unless --only or an earlier record of the
 // same file leaves it out, and counts it.
 void TakeRecord(Shared& shared, Finished& finished) {
+    if (finished.own_output) return;
     if (finished.track && !shared.seen.emplace(finished.device, finished.inode).second) {
         ++shared.tally.again;
         return;
@@ -479,6 +491,7 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     // one the walk of its folder leaves out).
     shared.track_every_file = options.follow || (options.paths.size() > 1 &&
                                                  (!options.include.empty() || !options.exclude.empty()));
+    shared.output_known = out.capture == nullptr && IdentifyStandardOutput(shared.output);
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     jobs = std::min(jobs, kMaxJobs);

@@ -53,7 +53,8 @@ struct Job {
 struct Finished {
     std::string text;
     unsigned verdict = 0;
-    bool folder = false;  // a folder that could not be read, not a file
+    bool folder = false;      // a folder that could not be read, not a file
+    bool own_output = false;  // the file the records are written to: left out
     bool track = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -108,6 +109,11 @@ struct Shared {
     // several paths): each one's identity is kept; else only those named
     // and those with more than one name.
     bool track_every_file = false;
+    // Standard output, when it is a file on a disk, which the walk may
+    // reach (vexa-scan . > out.txt): that file is left out, not examined
+    // while it grows.
+    bool output_known = false;
+    FileIdentity output;
     std::unique_ptr<Slot[]> ring;
     std::uint64_t ring_size = 1;
     std::atomic<std::uint64_t> handed{

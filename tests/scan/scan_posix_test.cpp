@@ -187,6 +187,41 @@ TEST(ScanPosixTest, UnreadableFilesAndFolders) {
     EXPECT_EQ(only.status, 1);
 }
 
+// A run whose records go to a file inside the tree it walks leaves that
+// file out, with a note, instead of examining it while it grows; the same
+// file reached by another name is left out too.
+TEST(ScanPosixTest, TheFileTheRecordsAreWrittenToIsLeftOut) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    const auto shell = [&](const std::string& line) {
+        const std::string command = "cd '" + dir.path + "' && '" + ToolPath() + "' " + line;
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(shell("t > t/out.txt 2> err.txt"), 0);
+    EXPECT_EQ(dir.Read("t/out.txt"), "t/a.exe: Example Compiler 6\n");
+    EXPECT_EQ(dir.Read("err.txt"), "vexa-scan: t/out.txt: skipped, the file the records are written to\n");
+    // Another file is examined as any file; the summary counts the output.
+    ASSERT_EQ(shell("--summary t/../t > t/again.txt 2> summary.txt"), 0);
+    EXPECT_EQ(
+        dir.Read("t/again.txt"),
+        "t/../t/a.exe: Example Compiler 6\nt/../t/out.txt: * Error: file too short to be a valid PE!\n");
+    const std::string summary = dir.Read("summary.txt");
+    EXPECT_EQ(
+        summary.rfind("vexa-scan: t/../t/again.txt: skipped, the file the records are written to\n"
+                      "vexa-scan: 2 files: 1 named, 0 unknown, 1 not a PE image, 0 unreadable; 1 skipped "
+                      "(1 output file); ",
+                      0),
+        0u)
+        << summary;
+    // Both names of a file with two are left out.
+    ASSERT_EQ(link(dir.At("t/out.txt").c_str(), dir.At("t/link.txt").c_str()), 0);
+    ASSERT_EQ(shell("--quiet t > t/out.txt"), 0);
+    EXPECT_EQ(dir.Read("t/out.txt"),
+              "t/a.exe: Example Compiler 6\nt/again.txt: * Error: file is not an EXE!\n");
+}
+
 TEST(ScanPosixTest, NamesWithAnyByte) {
     TempDir dir;
     fs::create_directories(dir.At("t"));
