@@ -3,7 +3,8 @@
 // one byte but "/", "[abc]", "[a-z]" and "[!a-z]" (or "[^a-z]") one byte of
 // a class, and "\" makes the byte after it stand for itself. A pattern
 // without "/" is matched against the last part of the path (the name of
-// the file or folder), one with "/" against the whole path as written.
+// the file or folder), one with "/" against the whole path given (the walk
+// gives the path as found and the path below the path named).
 #pragma once
 
 #include <cstddef>

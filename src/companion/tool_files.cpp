@@ -66,6 +66,7 @@ struct Listing {
     std::uint32_t index = 0;
     std::uint32_t depth = 0;
     std::string path;
+    std::size_t root = 0;  // of the path named it lies in: the bytes before the path below it
     // Under the lock of the listings ahead.
     State state = State::Queued;
     bool dropped = false;  // the walk does not come here after all
@@ -123,13 +124,34 @@ struct Walk {
     std::vector<FolderIdentity> ancestors;
     Ahead* ahead;  // null: each folder is listed when the walk comes to it
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked;  // with walk_folders_once
+    std::size_t root = 0;                                      // of the path named being walked, as Listing's
 };
 
-bool MatchesAny(const std::vector<std::string>& patterns, const std::string& path) {
+// How many bytes of a path below the path named `named` are the named
+// path's own, with the separator after it: what is left is the path below.
+std::size_t RootOf(const std::string& named) {
+    const std::string slashed = SlashedPath(named);
+    return !slashed.empty() && slashed.back() == '/' ? slashed.size() : slashed.size() + 1;
+}
+
+// Whether one of `patterns` matches the entry at `path` (a folder when
+// `folder`), below the path named whose RootOf is `root`: as found, or as
+// the path below the path named. A pattern that ends in "/" matches
+// folders only.
+bool MatchesAny(const std::vector<std::string>& patterns, const std::string& path, std::size_t root,
+                bool folder) {
     if (patterns.empty()) return false;
     const std::string slashed = SlashedPath(path);
+    const std::string_view below =
+        root > 0 && root < slashed.size() ? std::string_view(slashed).substr(root) : std::string_view();
     for (const std::string& pattern : patterns) {
-        if (MatchesPathPattern(pattern, slashed)) return true;
+        std::string_view wanted = pattern;
+        if (wanted.size() > 1 && wanted.back() == '/') {
+            if (!folder) continue;
+            wanted.remove_suffix(1);
+        }
+        if (MatchesPathPattern(wanted, slashed) || (!below.empty() && MatchesPathPattern(wanted, below)))
+            return true;
     }
     return false;
 }
@@ -156,6 +178,8 @@ constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic lin
 constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again",
                                    "folder reached again"};
 constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern", "excluded by a pattern"};
+constexpr SkipReason kExcludedNamed{"named, but excluded by a pattern", "named but excluded by a pattern",
+                                    "named but excluded by a pattern"};
 
 const SkipReason* SkipOf(EntryKind kind) {
     switch (kind) {
@@ -189,8 +213,8 @@ struct EntryChoice {
 // or where its link leads), or to nothing when `reached` is false: the one
 // place where this is chosen, for the walk and for the listers ahead of it
 // alike, so that a folder the walk will not go into is not listed ahead.
-EntryChoice ChooseEntry(const WalkRules& rules, const std::string& path, EntryKind kind, EntryKind target,
-                        bool reached, bool named) {
+EntryChoice ChooseEntry(const WalkRules& rules, const std::string& path, std::size_t root, EntryKind kind,
+                        EntryKind target, bool reached, bool named) {
     const bool follow = rules.follow_links || named;
     if (kind == EntryKind::Link && !follow) {
         // A link to a file is taken as the file where that is asked.
@@ -201,8 +225,9 @@ EntryChoice ChooseEntry(const WalkRules& rules, const std::string& path, EntryKi
     }
     if (!reached) return {EntryAction::NotFound, nullptr};
     // The patterns: an excluded folder is neither walked nor listed ahead.
-    if (MatchesAny(rules.exclude, path) ||
-        (target == EntryKind::File && !rules.include.empty() && !MatchesAny(rules.include, path)))
+    if (MatchesAny(rules.exclude, path, root, target == EntryKind::Directory) ||
+        (target == EntryKind::File && !rules.include.empty() &&
+         !MatchesAny(rules.include, path, root, false)))
         return {EntryAction::Exclude, nullptr};
     switch (target) {
         case EntryKind::File: return {EntryAction::Examine, nullptr};
@@ -229,13 +254,15 @@ void ListInto(const WalkRules& rules, const std::shared_ptr<Listing>& folder, bo
         const DirectoryEntry& entry = folder->entries[i];
         if (entry.kind != EntryKind::Directory) continue;
         std::string path = JoinPath(folder->path, entry.name);
-        if (ChooseEntry(rules, path, entry.kind, entry.kind, true, false).action != EntryAction::WalkInto)
+        if (ChooseEntry(rules, path, folder->root, entry.kind, entry.kind, true, false).action !=
+            EntryAction::WalkInto)
             continue;
         auto inner = std::make_shared<Listing>();
         inner->parent = folder;
         inner->index = static_cast<std::uint32_t>(i);
         inner->depth = folder->depth + 1;
         inner->path = std::move(path);
+        inner->root = folder->root;
         folder->folders.emplace_back(i, std::move(inner));
     }
 }
@@ -400,7 +427,7 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
     bool reached = true;
     if (kind == EntryKind::Link && (follow || walk.rules->take_file_links))
         reached = InspectPath(path, true, info, reason);
-    const EntryChoice choice = ChooseEntry(*walk.rules, path, kind, info.kind, reached, named);
+    const EntryChoice choice = ChooseEntry(*walk.rules, path, walk.root, kind, info.kind, reached, named);
     if (choice.action != EntryAction::WalkInto) DropAhead(walk, place);
     switch (choice.action) {
         case EntryAction::Examine: {
@@ -413,7 +440,11 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
         }
         case EntryAction::NotFound: return Tell(walk, WalkEventKind::NotFound, path, reason);
         case EntryAction::Skip: return Tell(walk, WalkEventKind::Skipped, path, {}, choice.skip);
-        case EntryAction::Exclude: return Tell(walk, WalkEventKind::Excluded, path, {}, &kExcluded);
+        case EntryAction::Exclude:
+            // A path named that the patterns leave out is said to be, not
+            // left out in silence.
+            if (named) return Tell(walk, WalkEventKind::Skipped, path, {}, &kExcludedNamed);
+            return Tell(walk, WalkEventKind::Excluded, path, {}, &kExcluded);
         case EntryAction::WalkInto: break;
     }
     if (walk.rules->follow_links) {
@@ -451,6 +482,7 @@ bool WalkEntry(Walk& walk, const std::string& path, EntryKind kind, bool named, 
         }
         folder->index = place.index;
         folder->path = path;
+        folder->root = walk.root;
     }
     walk.ancestors.push_back(FolderIdentity{info.device, info.inode});
     const bool going = WalkFolder(walk, folder);
@@ -511,12 +543,13 @@ bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
             for (std::size_t i = 0; i < sorted.size(); ++i) {
                 const EntryKind kind = named[i].info.kind;
                 if (!named[i].found || kind != EntryKind::Directory ||
-                    ChooseEntry(*walk.rules, sorted[i], kind, kind, true, true).action !=
+                    ChooseEntry(*walk.rules, sorted[i], 0, kind, kind, true, true).action !=
                         EntryAction::WalkInto)
                     continue;
                 auto folder = std::make_shared<Listing>();
                 folder->index = named[i].place.index;
                 folder->path = sorted[i];
+                folder->root = RootOf(sorted[i]);
                 walk.ahead->queue.push(folder);
                 named[i].place.listing = std::move(folder);
             }
@@ -527,6 +560,10 @@ bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
         const std::string& path = sorted[i];
         bool going = true;
         if (named[i].found) {
+            // The path named itself is matched as found; what lies below
+            // it also as the path below it.
+            walk.root = 0;
+            if (named[i].info.kind == EntryKind::Directory) walk.root = RootOf(path);
             going = WalkEntry(walk, path, named[i].info.kind, true, named[i].place);
         } else {
             WalkEvent event;

@@ -433,6 +433,52 @@ TEST(ScanEndToEndTest, DotNetIsTheImagesOwnRuntimeHeader) {
     EXPECT_TRUE(listed);
 }
 
+// What a pattern is matched against: a name without "/", the path as found
+// and the path below the path named with one; "/" at its end for folders
+// only. A path named that the patterns leave out is said to be.
+TEST(ScanEndToEndTest, PatternsMatchBelowEachPathNamedAndFoldersByTheirSlash) {
+    TempDir dir;
+    fs::create_directories(dir.At("t/sub"));
+    fs::create_directories(dir.At("t/other"));
+    for (const char* name : {"t/a.exe", "t/sub/x.exe", "t/other/sub", "t/other/y.exe"}) dir.Write(name, "MZ");
+    const auto record = [](const std::string& path) {
+        return path + ": * Error: file too short to be a valid PE!\n";
+    };
+    const std::string a = record("t/a.exe"), x = record("t/sub/x.exe"), sub = record("t/other/sub"),
+                      y = record("t/other/y.exe");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {{"--exclude", "sub", "t"}, a + y, ""},
+        {{"--exclude", "sub/", "t"}, a + sub + y, ""},
+        {{"--exclude", "other/sub/", "t"}, a + sub + y + x, ""},
+        {{"--exclude", "other/", "t"}, a + x, ""},
+        {{"--include", "sub/*", "t"}, x, ""},
+        {{"--include", "sub/*", "./t"}, record("./t/sub/x.exe"), ""},
+        {{"--include", "t/sub/*", "t"}, x, ""},
+        {{"--include", "*/sub", "t"}, sub, ""},
+        {{"--include", "sub/*", "t/sub", "t/other"}, "", ""},
+        {{"--include", "*.exe", "t/other/sub", "t/a.exe"},
+         a,
+         "vexa-scan: t/other/sub: named, but excluded by a pattern\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+        for (const char* jobs : {"1", "8"}) {
+            std::vector<std::string> args = {"--jobs", jobs};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            const ToolRun run = RunTool(args, dir.path);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err,
+                      "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n" +
+                          row.err);
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+}
+
 TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     TempDir dir;
     dir.Write("abc.txt", "abc");
