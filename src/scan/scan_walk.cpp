@@ -59,9 +59,14 @@ bool Visit(void* context, const WalkEvent& event) {
 // read.
 bool TakeLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
     std::string failed, reason;
-    if (!ReadPathLists(options.lists, options.null_separated, paths, failed, reason)) {
+    std::vector<ListHint> hints;
+    if (!ReadPathLists(options.lists, options.null_separated, paths, failed, reason, hints)) {
         Say(out, "cannot read the list " + ShownText(failed) + ": " + reason);
         return false;
+    }
+    if (!options.quiet) {
+        for (const ListHint& hint : hints)
+            Say(out, "warning: the list " + ShownText(hint.list) + " " + hint.hint);
     }
     for (std::string& path : paths) path = NormalPath(path);
     std::sort(paths.begin(), paths.end());

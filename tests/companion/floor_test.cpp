@@ -254,4 +254,26 @@ TEST(PathListTest, OneALineOrOneANul) {
               (std::vector<std::string>{"a\nb", "c\r\n", "d"}));
 }
 
+// A list read the other way than it was written gets a hint.
+TEST(PathListTest, AListReadTheOtherWayGetsAHint) {
+    const struct {
+        std::string text;
+        bool null_separated;
+        bool hinted;
+    } rows[] = {
+        {"a.exe\nb.exe\n", false, false},
+        {std::string("a.exe\0b.exe\0", 12), false, true},
+        {std::string("a.exe\0b.exe\0", 12), true, false},
+        {"a.exe\nb.exe\n", true, true},
+        // A NUL-separated name may hold a line end.
+        {std::string("a\nb\0", 4), true, false},
+        {"", true, false},
+        {"one.exe", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(vexa::ShownText(row.text) + (row.null_separated ? " with -0" : ""));
+        EXPECT_EQ(vexa::ListSeparatorHint(row.text, row.null_separated) != nullptr, row.hinted);
+    }
+}
+
 }  // namespace

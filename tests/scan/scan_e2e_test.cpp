@@ -479,6 +479,35 @@ TEST(ScanEndToEndTest, PatternsMatchBelowEachPathNamedAndFoldersByTheirSlash) {
     }
 }
 
+TEST(ScanEndToEndTest, AListReadTheOtherWayIsWarnedOf) {
+    TempDir dir;
+    dir.Write("a.exe", "MZ");
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    dir.Write("lines.txt", "a.exe\n");
+    dir.Write("ended.list", std::string("a.exe\0", 6));
+    const std::string a = "a.exe: * Error: file too short to be a valid PE!\n";
+    const ToolRun lines = RunTool({"-0", "--from-list", "lines.txt"}, dir.path);
+    EXPECT_EQ(
+        lines.err,
+        "vexa-scan: warning: the list lines.txt holds line ends and no NUL byte, read here as one path: is "
+        "it a list of lines, without -0?\n");
+    // The one path read holds the line end, which no file's name does.
+    EXPECT_EQ(lines.out.rfind("a.exe\\x0A: * Error: File not found! (", 0), 0u) << lines.out;
+    const ToolRun nul = RunTool({"--from-list", "ended.list"}, dir.path);
+    EXPECT_EQ(
+        nul.err,
+        "vexa-scan: warning: the list ended.list holds NUL bytes, read here as parts of the paths: is it a "
+        "list of -print0, for -0?\n");
+    // Read the way it was written, each list gives its path and no word.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--from-list", "lines.txt"},
+          std::vector<std::string>{"-0", "--from-list", "ended.list"}}) {
+        const ToolRun run = RunTool(args, dir.path);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, a);
+    }
+}
+
 TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     TempDir dir;
     dir.Write("abc.txt", "abc");
