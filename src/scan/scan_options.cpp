@@ -53,7 +53,10 @@ constexpr ScanOption kScanOptions[] = {
      nullptr,
      "a summary on standard error at the end, also when it is no\nterminal (and with --quiet)"},
     {{"--hash", nullptr, false}, nullptr, "the SHA-256 of every file read"},
-    {{"--explain", nullptr, false}, nullptr, "the winning line's number and score, and the next best line"},
+    {{"--explain", nullptr, false},
+     nullptr,
+     "the winning line's number and score (its tokens, wildcards\nincluded, as lines are ranked), and the "
+     "next best line"},
     {{"--toolchain", nullptr, false},
      nullptr,
      "what built each image, with its version and the evidence,\nread from its structure"},
