@@ -116,6 +116,9 @@ struct PathInfo {
     EntryKind kind = EntryKind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // When InspectPath fails: nothing is there (rather than a folder on
+    // the way that may not be searched, or another refusal).
+    bool missing = false;
 };
 
 // The program's arguments after its own name, one string each.

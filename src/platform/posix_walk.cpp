@@ -85,14 +85,18 @@ std::vector<std::string> ArgumentList(int argc, char** argv) {
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the bytes before it for the path.
+    info.missing = false;
     if (path.find('\0') != std::string::npos) {
         reason = ReasonOfErrorNumber(ENOENT);
+        info.missing = true;
         return false;
     }
     struct stat status;
     const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     if (result != 0) {
-        reason = ReasonOfErrorNumber(errno);
+        const int error = errno;
+        reason = ReasonOfErrorNumber(error);
+        info.missing = error == ENOENT || error == ENOTDIR;
         return false;
     }
     info.kind = KindOfMode(status.st_mode);
