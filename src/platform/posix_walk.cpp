@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/direct_files.h"
 #include "platform/platform.h"
 
 namespace vexa {
@@ -113,6 +114,10 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    if (const DirectFileWays* ways = DirectFileWaysOfThread()) {
+        const DirectOpen done = ways->open(path, follow, file, reason);
+        if (done != DirectOpen::NotTaken) return done == DirectOpen::Opened;
+    }
     // O_NONBLOCK: should the entry have become a FIFO since it was listed,
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);

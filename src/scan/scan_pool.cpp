@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "companion/exit_status.h"
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
 #include "companion/tool_signatures.h"
+#include "scan/scan_jobs.h"
 #include "scan/scan_pool.h"
 
 namespace vexa {
@@ -99,6 +99,9 @@ void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
 }
 
 void Work(Shared& shared) {
+    // Many workers open their files past the process's descriptor table
+    // where the system allows, so that they do not queue for its lock.
+    if (OpensPastTable(shared.jobs_wanted, ProcessorsToRunOn())) (void)OpenPastDescriptorTable();
     ScanRecord record;
     for (;;) {
         std::uint64_t batch = 0;
@@ -442,7 +445,7 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     shared.track_every_file = options.follow || (options.paths.size() > 1 &&
                                                  (!options.include.empty() || !options.exclude.empty()));
     std::size_t jobs = options.jobs;
-    if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    if (jobs == 0) jobs = DefaultJobs(ProcessorsToRunOn(), CanOpenPastDescriptorTable());
     jobs = std::min(jobs, kMaxJobs);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
