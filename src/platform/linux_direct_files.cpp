@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/direct_files.h"
 
@@ -69,7 +72,40 @@ struct Ring {
     }
 };
 
-thread_local Ring g_ring;
+// The rings no thread holds. A ring is made once and kept for the process:
+// a thread takes an idle one (or makes one) and gives it back when it
+// ends, so that no ring is unmapped while threads run, which would stop
+// every processor that runs one of them. They are left when the process
+// ends, one thread alone.
+struct IdleRings {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Ring>> rings;
+};
+
+IdleRings& Idle() {
+    static IdleRings idle;
+    return idle;
+}
+
+void Settle(Ring& ring);
+
+// The ring of this thread, given back when the thread ends.
+struct HeldRing {
+    std::unique_ptr<Ring> ring;
+    HeldRing() = default;
+    HeldRing(const HeldRing&) = delete;
+    HeldRing& operator=(const HeldRing&) = delete;
+    ~HeldRing() {
+        if (ring == nullptr) return;
+        // Every close is done before another thread may take the ring.
+        Settle(*ring);
+        IdleRings& idle = Idle();
+        const std::lock_guard<std::mutex> hold(idle.lock);
+        idle.rings.push_back(std::move(ring));
+    }
+};
+
+thread_local HeldRing g_held;
 std::atomic<bool> g_keep_ordinary{false};
 // The kernel refused a ring once (too old, io_uring disabled, a limit):
 // no thread asks again.
@@ -128,6 +164,22 @@ int Await(Ring& ring, std::uint64_t what, int* first_read = nullptr) {
     }
 }
 
+// Waits until every close queued is done.
+void Settle(Ring& ring) {
+    for (;;) {
+        io_uring_cqe* done = nullptr;
+        while (io_uring_peek_cqe(&ring.ring, &done) == 0) {
+            int result = 0;
+            TakeCompletion(ring, done, result);
+        }
+        const bool closing = std::any_of(ring.slots.begin(), ring.slots.end(),
+                                         [](const Slot& slot) { return slot.use == SlotUse::Closing; });
+        if (!closing) return;
+        const int submitted = io_uring_submit_and_wait(&ring.ring, 1);
+        if (submitted < 0 && submitted != -EINTR && submitted != -EAGAIN && submitted != -EBUSY) return;
+    }
+}
+
 // A free slot, closes that are done taken first; kSlots when every slot
 // holds an open file.
 unsigned FreeSlot(Ring& ring) {
@@ -151,8 +203,8 @@ unsigned FreeSlot(Ring& ring) {
 }
 
 DirectOpen OpenDirect(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
-    Ring& ring = g_ring;
-    if (!ring.ready) return DirectOpen::NotTaken;
+    if (g_held.ring == nullptr) return DirectOpen::NotTaken;
+    Ring& ring = *g_held.ring;
     // Whatever is not a regular file is left to the ordinary open, which
     // refuses it with the reason it always gave. The look comes before the
     // open, so that no device or FIFO is opened this way.
@@ -199,7 +251,7 @@ DirectOpen OpenDirect(const std::string& path, bool follow, PlatformFile& file, 
 
 std::int64_t ReadDirect(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
                         std::size_t size) {
-    Ring& ring = g_ring;
+    Ring& ring = *g_held.ring;
     const Slot& held = ring.slots[static_cast<std::size_t>(file.handle)];
     // Answered from the first bytes when they hold the whole range. A range
     // past them is read, as the file may have grown since the open.
@@ -227,7 +279,7 @@ std::int64_t ReadDirect(const PlatformFile& file, std::int64_t offset, std::uint
 }
 
 bool IdentifyDirect(const PlatformFile& file, FileIdentity& identity) {
-    Slot& held = g_ring.slots[static_cast<std::size_t>(file.handle)];
+    Slot& held = g_held.ring->slots[static_cast<std::size_t>(file.handle)];
     if (!held.identity_given) {
         held.identity_given = true;
         identity = held.at_open;
@@ -241,7 +293,7 @@ bool IdentifyDirect(const PlatformFile& file, FileIdentity& identity) {
 
 // The close leaves with the next submission: it costs no call of its own.
 void CloseDirect(PlatformFile& file) {
-    Ring& ring = g_ring;
+    Ring& ring = *g_held.ring;
     const auto slot = static_cast<unsigned>(file.handle);
     Slot& held = ring.slots[slot];
     held.path.clear();
@@ -262,6 +314,7 @@ constexpr DirectFileWays kDirectWays = {OpenDirect, ReadDirect, IdentifyDirect, 
 // The kernel has each operation the opens use (open, read and close of
 // direct descriptors came in 5.15, the sparse table in 5.19).
 bool MakeRing(Ring& ring) {
+    // The ring passes from thread to thread: no flag that ties it to one.
     if (io_uring_queue_init(kRingEntries, &ring.ring, 0) != 0) return false;
     io_uring_probe* probe = io_uring_get_probe_ring(&ring.ring);
     const bool has_all = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_OPENAT) != 0 &&
@@ -272,9 +325,6 @@ bool MakeRing(Ring& ring) {
         io_uring_queue_exit(&ring.ring);
         return false;
     }
-    // Where the kernel can, the ring's own descriptor is looked up once,
-    // not at every submission; without that the ring works as well.
-    (void)io_uring_register_ring_fd(&ring.ring);
     ring.ready = true;
     return true;
 }
@@ -286,9 +336,24 @@ bool OpenPastDescriptorTable() {
         SetDirectFileWays(nullptr);
         return false;
     }
-    if (!g_ring.ready && (g_refused.load() || !MakeRing(g_ring))) {
-        g_refused.store(true);
-        return false;
+    if (g_held.ring == nullptr) {
+        IdleRings& idle = Idle();
+        {
+            const std::lock_guard<std::mutex> hold(idle.lock);
+            if (!idle.rings.empty()) {
+                g_held.ring = std::move(idle.rings.back());
+                idle.rings.pop_back();
+            }
+        }
+        if (g_held.ring == nullptr) {
+            if (g_refused.load()) return false;
+            auto made = std::make_unique<Ring>();
+            if (!MakeRing(*made)) {
+                g_refused.store(true);
+                return false;
+            }
+            g_held.ring = std::move(made);
+        }
     }
     SetDirectFileWays(&kDirectWays);
     return true;
@@ -296,11 +361,16 @@ bool OpenPastDescriptorTable() {
 
 bool CanOpenPastDescriptorTable() {
     if (g_keep_ordinary.load()) return false;
-    if (g_ring.ready) return true;
-    // A ring made and left again: the answer of the kernel, kept.
+    if (g_held.ring != nullptr) return true;
+    // A ring made and kept idle for the first thread that asks: the
+    // answer of the kernel, kept.
     static const bool can = [] {
-        Ring probe;
-        return MakeRing(probe);
+        auto made = std::make_unique<Ring>();
+        if (!MakeRing(*made)) return false;
+        IdleRings& idle = Idle();
+        const std::lock_guard<std::mutex> hold(idle.lock);
+        idle.rings.push_back(std::move(made));
+        return true;
     }();
     return can;
 }
