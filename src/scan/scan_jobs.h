@@ -12,13 +12,18 @@ namespace vexa {
 // and a ring's submissions.
 constexpr std::size_t kOrdinaryOpensUpTo = 4;
 
-// The fewest jobs of the default: the walk, its listers and the writer
-// are threads too, and a worker waits for them now and then.
+// The fewest jobs of the default: on few processors a worker often waits
+// for the walk, and more workers keep the processors busy meanwhile.
 constexpr std::size_t kFewestDefaultJobs = 4;
 
 // With the ordinary opens only, workers past this many queue on the
 // table's lock more than they add.
 constexpr std::size_t kOrdinaryOpensKnee = 6;
+
+// The threads that list folders ahead of the walk for `jobs` workers: one
+// for four keeps the walk ahead of them on a tree of small folders; more
+// only compete with the workers for the processors.
+[[nodiscard]] inline std::size_t ListersFor(std::size_t jobs) { return jobs / 4 + 1; }
 
 // The default jobs for `processors` processors to run on, `past_table`
 // when the system lets workers open past the descriptor table.

@@ -7,6 +7,7 @@
 
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
+#include "scan/scan_jobs.h"
 #include "scan/scan_pool.h"
 
 namespace vexa {
@@ -147,9 +148,7 @@ void Walk(Shared& shared) {
     rules.include = shared.options->include;
     rules.exclude = shared.options->exclude;
     rules.walk_folders_once = shared.options->follow;
-    // A lister for four workers keeps the walk ahead of them on a tree of
-    // small folders; more only compete with the workers for the cores.
-    rules.listers = shared.jobs_wanted / 4 + 1;
+    rules.listers = ListersFor(shared.jobs_wanted);
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     shared.walk_ended.store(true);

@@ -21,13 +21,16 @@ TEST(JobsTest, TheDefaultFollowsTheProcessorsAndTheOpens) {
         {2, true, 4},
         {2, false, 4},
         {4, true, 4},
-        // Many, past the table: one a processor.
-        {5, true, 5},
-        {15, true, 15},
-        {64, true, 64},
-        // Many, with the ordinary opens only: up to the knee.
-        {5, false, 5},
-        {6, false, 6},
+        {6, true, 4},
+        // More, past the table: the workers that fit beside the walk and
+        // its listers (one for four workers, and one more).
+        {8, true, 5},
+        {15, true, 11},
+        {16, true, 11},
+        {17, true, 12},
+        {64, true, 50},
+        // With the ordinary opens only: up to the knee.
+        {8, false, 5},
         {15, false, 6},
         {64, false, 6},
         // A count of 0 from the system counts as 1.
@@ -48,6 +51,13 @@ TEST(JobsTest, OnlyManyWorkersRunningAtOnceOpenPastTheTable) {
     EXPECT_FALSE(vexa::OpensPastTable(15, 2));
     EXPECT_FALSE(vexa::OpensPastTable(15, 4));
     EXPECT_TRUE(vexa::OpensPastTable(15, 5));
+}
+
+TEST(JobsTest, AListerForFourWorkersAndOneMore) {
+    EXPECT_EQ(vexa::ListersFor(1), 1u);
+    EXPECT_EQ(vexa::ListersFor(3), 1u);
+    EXPECT_EQ(vexa::ListersFor(4), 2u);
+    EXPECT_EQ(vexa::ListersFor(15), 4u);
 }
 
 TEST(JobsTest, TheProcessorsToRunOnAreSome) {
