@@ -6,8 +6,9 @@
 // few oddly named files planted beside the image. Beyond "no crash", it
 // checks what every run and every check must look like, that the scanner's
 // record of the image in each of its three formats reads back as the
-// report's fields, and that every chunk marker reads the signature file
-// alike; it aborts when not.
+// report's fields, that what the scanner says built the image names only
+// what is in the file, and that every chunk marker reads the signature
+// file alike; it aborts when not.
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -345,6 +346,77 @@ void CheckScanner(const std::string& out, int result, const vexa::SignatureText&
             "the scanner names what the report names");
 }
 
+// What built the image: every fact of the evidence is printable and names
+// only what the file holds (each quoted text, each DLL, version and section
+// named, each offset), the version is the file's own text or the table's
+// release, and the record carries it in JSON and CSV.
+void CheckToolchain(const std::string& image, const vexa::SignatureText& text) {
+    vexa::ScanRecord record;
+    vexa::ScanExtras extras;
+    extras.toolchain = true;
+    vexa::ScanImage("image.exe", false, text, record, extras);
+    Require(record.toolchain_read == record.image,
+            "the toolchain is read for every PE image and no other file");
+    if (!record.image) return;
+    const vexa::Toolchain& found = record.toolchain;
+    const auto in_file = [&](std::string_view bytes) { return image.find(bytes) != std::string::npos; };
+    const auto printable = [](std::string_view bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    };
+    for (const std::string& fact : found.evidence) {
+        Require(!fact.empty() && printable(fact), "every fact is printable text");
+        // Each quoted text is the file's.
+        for (std::size_t open = fact.find('"'); open != std::string::npos;) {
+            const std::size_t close = fact.find('"', open + 1);
+            Require(close != std::string::npos, "a fact's quotes are closed");
+            Require(in_file(std::string_view(fact).substr(open + 1, close - open - 1)),
+                    "a fact quotes only what the file holds");
+            open = fact.find('"', close + 1);
+        }
+        for (const char* prefix : {"imports ", "Go build info: ", ".NET metadata version ", "section ",
+                                   "Rust compiler path ", "manifest text "}) {
+            const std::string_view lead(prefix);
+            if (fact.compare(0, lead.size(), lead) != 0 || lead == "manifest text ") continue;
+            Require(in_file(std::string_view(fact).substr(lead.size())), "a fact names what the file holds");
+        }
+        // Every position named lies inside the file.
+        for (std::size_t at = fact.find(" at 0x"); at != std::string::npos;
+             at = fact.find(" at 0x", at + 1)) {
+            const unsigned long long offset = std::strtoull(fact.c_str() + at + 6, nullptr, 16);
+            Require(offset < image.size(), "a fact's position lies inside the file");
+        }
+    }
+    Require(!found.name.empty() || found.version.empty(), "a version comes with a name");
+    Require(found.version.empty() || in_file(found.version) ||
+                found.version.rfind("Visual Studio ", 0) == 0 || found.version.rfind("build ", 0) == 0,
+            "the version is the file's text or the table's release");
+    Require(found.name.find("x86") == std::string::npos && found.name.find("64-bit") == std::string::npos &&
+                found.name.find("32-bit") == std::string::npos,
+            "the name has no machine words");
+    vexa::RecordFields fields;
+    fields.toolchain = true;
+    std::string json;
+    vexa::AppendRecord(json, record, vexa::ScanFormat::Json, fields);
+    const vexa_test::JsonValue object = vexa_test::ParseJson(json);
+    const vexa_test::JsonValue& toolchain = object["toolchain"];
+    Require(toolchain.kind == vexa_test::JsonValue::Kind::Object, "the JSON record has the toolchain");
+    Require(toolchain["evidence"].items.size() == found.evidence.size(), "the JSON record has every fact");
+    Require(JsonBytes(toolchain, "name") == found.name && JsonBytes(toolchain, "version") == found.version,
+            "the JSON record has the toolchain's name and version");
+    std::string csv;
+    vexa::AppendRecord(csv, record, vexa::ScanFormat::Csv, fields);
+    std::string last;
+    std::size_t at = 0;
+    std::vector<std::string> values;
+    for (;;) {
+        values.push_back(vexa_fuzz::ReadCsvField(csv, at));
+        if (at >= csv.size() || csv[at] == '\n') break;
+        ++at;
+    }
+    Require(values.size() >= 2 && values[values.size() - 2] == found.name && values.back() == found.version,
+            "the CSV row ends with the toolchain's name and version");
+}
+
 // Every chunk marker this machine offers marks each block of the signature
 // file alike, and the identification of `code` is the same with each.
 void CheckMarkers(const vexa::SignatureText& text, const vexa::CodeDump& code) {
@@ -442,8 +514,8 @@ bool ReferenceExists(const std::string& name) {
 // The report through the process's own standard output, as the program's
 // main routine writes it: the argument text cut at its spaces into the
 // words a shell hands over and joined again, the report put on a file and
-// on a full device. The file holds the captured report's bytes; a full
-// device changes no status.
+// on a full device. The file holds the captured report's bytes; on a full
+// device the run fails with status 1 and one line that names the reason.
 void CheckStandardOutput(std::string_view arguments, const std::string& other, int other_result) {
     std::vector<std::string> words;
     for (std::size_t at = 0; at < arguments.size();) {
@@ -476,8 +548,7 @@ void CheckStandardOutput(std::string_view arguments, const std::string& other, i
         int result = -1;
         if (redirected) {
             vexa::Output output;
-            result = vexa::RunVexa(text, output);
-            vexa::FlushOutput(output);
+            result = vexa::FinishRun(output, vexa::RunVexa(text, output));
         }
         vexa_fuzz::Restore(streams);
         // Only a system without a full device makes no run.
@@ -485,11 +556,16 @@ void CheckStandardOutput(std::string_view arguments, const std::string& other, i
             Require(target == vexa_fuzz::OutputTarget::Full, "the streams can be put on files");
             continue;
         }
-        Require(result == expected_result, "where the report goes changes no status");
-        Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
-        if (target == vexa_fuzz::OutputTarget::File)
+        if (target == vexa_fuzz::OutputTarget::File) {
+            Require(result == expected_result, "a file as the output changes no status");
+            Require(vexa_fuzz::ReadBack(said).empty(), "the report says nothing on standard error");
             Require(vexa_fuzz::ReadBack(written) == expected,
                     "standard output holds the captured report's bytes");
+        } else {
+            Require(result == 1, "a report lost on a full device fails the run");
+            Require(vexa_fuzz::ReadBack(said) == "vexa: cannot write the output: No space left on device\n",
+                    "a lost report is told in one line with the reason");
+        }
     }
 }
 
@@ -582,6 +658,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vexa::SignatureText text;
     if (input.has_signatures) Require(vexa::LoadSignatureText("VEXA.SIG", text), "the signature file loads");
     CheckScanner(out, result, text, input.image.size());
+    CheckToolchain(std::string(input.image), text);
     if (input.has_control) {
         CheckFailingRead(input.failing_read, out);
         CheckArguments(input.arguments, input.image, out, result);

@@ -163,6 +163,7 @@ void CheckTree(const std::string& bytes) {
     options.unordered = choice(2) % 2 == 1;
     options.hash = choice(3) % 2 == 1;
     options.explain = choice(4) % 2 == 1;
+    options.toolchain = choice(6) % 2 == 1;
     options.quiet = true;
     options.signatures = (root / "t" / "VEXA.SIG").string();
     if (!fs::is_regular_file(options.signatures, error)) options.signatures.clear();
@@ -180,9 +181,11 @@ void CheckTree(const std::string& bytes) {
     vexa::ScanExtras extras;
     extras.hash = options.hash;
     extras.explain = options.explain;
+    extras.toolchain = options.toolchain;
     vexa::RecordFields fields;
     fields.hash = options.hash;
     fields.explain = options.explain;
+    fields.toolchain = options.toolchain;
     if (!options.unordered && options.jobs > 1) {
         // The order is the walk's, whatever the jobs.
         vexa::ScanOptions alone = options;
@@ -250,6 +253,7 @@ void CheckCapturedRecords(const vexa::ScanOptions& options, const std::string& c
     vexa::RecordFields fields;
     fields.hash = options.hash;
     fields.explain = options.explain;
+    fields.toolchain = options.toolchain;
     if (options.format == vexa::ScanFormat::Json) {
         for (const std::string& record : vexa_fuzz::LinesOf(captured)) {
             Require(vexa_test::ParseJson(record).kind == vexa_test::JsonValue::Kind::Object,

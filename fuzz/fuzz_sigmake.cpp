@@ -489,7 +489,11 @@ void CheckOutcomes(const vexa::MakerOptions& options, const Choices& choices,
     }
     const std::set<std::string> names = PrintedNames(alone.out, options.name);
     Require(alone.status != 0 || !alone.out.empty(), "a run that made lines printed them");
-    Require(alone.out.empty() || alone.status != 1, "a run that printed lines made them");
+    // Lines made without a sample that could not be read end with 1.
+    const bool left_out = alone.errors.find(std::string(kProgram) + ": left out ") != std::string::npos &&
+                          alone.errors.find(" that could not be read\n") != std::string::npos;
+    Require(alone.out.empty() || alone.status != 1 || left_out,
+            "a run that printed lines made them, from every sample or saying which were left out");
     Require(real.members == alone.members, "the members file is the same whatever the output");
     if (!options.members.empty() && alone.status == 0) CheckMembers(options, alone.members, names, listed);
     const bool lost = !alone.out.empty() &&

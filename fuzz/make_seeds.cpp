@@ -103,6 +103,63 @@ std::string Bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
 
+// Images of the evidence that the toolchain's identification reads, each
+// small: the data section at RVA 1000h, file offset 400h.
+std::vector<std::pair<std::string, std::string>> ToolchainImages() {
+    const auto data_image = [] {
+        ImageLayout layout;
+        layout.e_lfanew = 0x100;
+        layout.sections = {{".rdata", 0x800, 0x1000, 0x800, 0x400}};
+        return layout;
+    };
+    const auto put = [](ImageLayout& layout, std::int64_t at, const std::string& bytes) {
+        layout.patches.emplace_back(0x400 + at, bytes);
+    };
+    std::vector<std::pair<std::string, std::string>> images;
+
+    ImageLayout mingw = data_image();
+    mingw.MajorLinkerVersion = 2;
+    mingw.DirectoryRvas[1] = 0x1000;
+    std::string descriptor(40, '\0');
+    vexa_test::StoreU32(descriptor, 12, 0x1700);
+    put(mingw, 0, descriptor);
+    put(mingw, 0x700, std::string("msvcrt.dll\0", 11));
+    put(mingw, 0x100,
+        std::string("Mingw-w64 runtime failure:\0/rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf/", 75));
+    put(mingw, 0x200, std::string("GCC: (GNU) 12 20220819\0GCC: (GNU) 12-win32\0GCC: (GNU) 12-win32\0", 63));
+    images.emplace_back("toolchain-mingw", vexa_test::BuildImage(mingw));
+
+    ImageLayout go = data_image();
+    std::string blob = std::string("\xFF Go buildinf:\x04\x02", 16) + std::string(16, '\0') + "\x08go1.21.5";
+    put(go, 0x40, blob);
+    images.emplace_back("toolchain-go", vexa_test::BuildImage(go));
+
+    ImageLayout dotnet = data_image();
+    dotnet.DirectoryRvas[14] = 0x1000;
+    dotnet.DirectorySizes[14] = 72;
+    std::string header(16, '\0');
+    vexa_test::StoreU32(header, 8, 0x1100);
+    put(dotnet, 0, header);
+    put(dotnet, 0x100, std::string("BSJB\1\0\1\0\0\0\0\0\x0c\0\0\0v4.0.30319\0\0", 28));
+    images.emplace_back("toolchain-dotnet", vexa_test::BuildImage(dotnet));
+
+    // A Rich header whose key is not its checksum, and UPX's marks.
+    ImageLayout upx = data_image();
+    upx.sections = {{"UPX0", 0x800, 0x1000, 0, 0}, {"UPX1", 0x800, 0x2000, 0x800, 0x400}};
+    upx.patches.emplace_back(0x80, std::string("\x44\x61\x6E\x53", 4) + std::string(12, '\0') +
+                                       std::string("\x05\x81\x02\x01\x01\0\0\0Rich\0\0\0\0", 16));
+    upx.patches.emplace_back(0x3E0, std::string("3.96\0UPX!", 9));
+    images.emplace_back("toolchain-upx", vexa_test::BuildImage(upx));
+
+    // An installer's header in the overlay, and a 7-Zip mark cut at the
+    // file's last byte.
+    const std::string plain = vexa_test::BuildImage(data_image());
+    images.emplace_back("toolchain-nsis",
+                        plain.substr(0, 0xC00) + std::string("\0\0\0\0\xEF\xBE\xAD\xDENullsoftInst", 20));
+    images.emplace_back("toolchain-7z-cut", plain.substr(0, 0xC00) + std::string("7z\xBC\xAF", 4));
+    return images;
+}
+
 void WriteSigmakeSeeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const char* x86[] = {
@@ -327,14 +384,14 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
     // Trees for the scanner's whole run: folders, images, a signature file,
     // links (a loop among them), a FIFO and odd names; the first line's
     // digits choose the jobs (0 to 2 more), --follow, --unordered, --hash,
-    // --explain and a path named twice (odd: on).
+    // --explain, a path named twice and --toolchain (odd: on).
     const std::string console = vexa_test::ConsoleImage();
     const std::string signatures = vexa_test::ConsoleSignatures();
     const auto file = [](const std::string& name, const std::string& bytes) {
         return "f " + name + "\t" + std::to_string(bytes.size()) + "\n" + bytes;
     };
     const std::pair<const char*, std::string> trees[] = {
-        {"tree-plain", "--TREE\n200000\nd a\n" + file("a/x.exe", console) + file("b.txt", "hello") +
+        {"tree-plain", "--TREE\n2000001\nd a\n" + file("a/x.exe", console) + file("b.txt", "hello") +
                            file("VEXA.SIG", signatures)},
         {"tree-links", "--TREE\n110111\nd d\n" + file("d/x.exe", console) + file("VEXA.SIG", signatures) +
                            "l d/loop\t.\nl self\tself\nl to.exe\td/x.exe\nl dangling\tnowhere\np fifo\n"},
@@ -359,6 +416,7 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
         {"cli-patterns",
          "--CLI\n003\t--include\t*.exe\t--exclude\ta/sub\t--follow\t--unordered\t.\ta\n" + images},
         {"cli-full", "--CLI\n200\t--summary\t.\n" + images},
+        {"cli-toolchain", "--CLI\n000\t--toolchain\t--csv\t--explain\t.\n" + images},
         {"cli-pipe", "--CLI\n302\t--jobs\t2\t.\n" + images},
         {"cli-closed", "--CLI\n400\t--csv\t.\n" + images},
         {"cli-signature-shapes", "--CLI\n000\t--signatures\tlf.sig\ta\n" + images +
@@ -508,6 +566,11 @@ int main(int argc, char** argv) {
         Write(folder, "control-project",
               vexa_fuzz::ControlLine(2, 0, "dir/*") + vexa_fuzz::JoinInput(console, ProjectSignatures()));
     }
+
+    // Images that show what built them: a Rich header, imports, texts of
+    // compilers in the data, Go's build information, .NET's metadata, UPX's
+    // sections and header, and an installer's overlay.
+    for (const auto& [name, bytes] : ToolchainImages()) Write(folder, name, bytes);
 
     Write(folder, "short", "MZ");
     Write(folder, "not-pe", "MZ" + std::string(62, '\0'));

@@ -31,16 +31,29 @@ def label(source: Source) -> str:
     return "%s %s%s" % (source.kind, " ".join(source.what), " (%s)" % source.arch if source.arch else "")
 
 
+def add_found(found: Samples, packed: bool, samples: Samples, packable: Samples) -> None:
+    """A row's files joined to the samples after those of the rows before,
+    and to what UPX packs unless the row keeps them out of it."""
+    for key, files in found.items():
+        samples.setdefault(key, []).extend(files)
+        if packed:
+            packable.setdefault(key, []).extend(files)
+
+
 def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOURCES) -> Samples:
     samples: Samples = {}
+    # What the UPX rows pack: the files of the rows before them that may be packed.
+    packable: Samples = {}
     versions = Versions()
     here = Place(HERE)
     store.sweep()
     progress.start("collecting samples")
     progress.say("the sample cache is %s (VEXA_CACHE)" % store.root)
 
-    def built(place: Place, builds: List[Build]) -> None:
-        make_all(store, place, builds, versions, progress, samples)
+    def built(source: Source, place: Place, builds: List[Build]) -> None:
+        found: Samples = {}
+        make_all(store, place, builds, versions, progress, found)
+        add_found(found, source.packed, samples, packable)
 
     # The toolchains of this release, then those of each other release in its chroot.
     for release in releases_of(sources):
@@ -52,7 +65,7 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
                 if place is None:
                     break
             progress.at("%s, %s" % (" ".join(source.what), "this release" if release == HERE else release))
-            built(place, source.builder(source, place, store))
+            built(source, place, source.builder(source, place, store))
     seen: Set[bytes] = set()
     products: Dict[Tuple[Tuple[str, ...], str], str] = {}
     if shutil.which("npm") is None:
@@ -61,19 +74,21 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
         if source.kind == "toolchain":
             continue
         progress.at(label(source))
+        found: Samples = {}
         if source.kind == "debian":
-            built(here, debian.efi(store, source, samples, progress))
+            built(source, here, debian.efi(store, source, found, progress))
         elif source.kind == "installed":
-            installed.collect(store, source, samples, bits_of)
+            installed.collect(store, source, found, bits_of)
         elif source.kind == "npm":
-            npm.collect(store, source, samples, seen)
+            npm.collect(store, source, found, seen)
         elif source.kind == "labelled":
-            npm.collect_labelled(store, source, samples, seen, products)
+            npm.collect_labelled(store, source, found, seen, products)
         elif source.kind == "upx":
             got = debian.unpacked(store, source.releases[0], source.what)
             if got is not None:
-                built(here, upx.builds(source, got[0], got[1], samples))
+                built(source, here, upx.builds(source, got[0], got[1], packable))
         else:
             raise ValueError("no module collects sources of kind %r" % source.kind)
+        add_found(found, source.packed, samples, packable)
         progress.count(sum(len(v) for v in samples.values()))
     return samples

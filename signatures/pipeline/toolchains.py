@@ -297,6 +297,79 @@ def clang_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> Lis
     return builds
 
 
+def small_crt(source: "Source", place: Place, store: Cache) -> List[Build]:
+    """mingw-w64's start-up objects for x86-64 compiled by GCC for size
+    (-Os) from Debian's mingw-w64 source, as toolchains that build their
+    run-time so have them (the console entry clears with `31 D2 89 10`
+    where Debian's -O2 build stores an immediate 0), and the sample
+    programs linked over them with GCC's own libraries."""
+    if place.root is not None or not has(place, "x86_64-w64-mingw32-gcc"):
+        return []
+    tree = debsrc.source_tree(store, debsrc.this_release() or "", "mingw-w64")
+    return small_crt_builds(tree, source.options) if tree is not None else []
+
+
+def small_crt_builds(tree: pathlib.Path, options_of_row: Tuple[str, ...]) -> List[Build]:
+    crt = tree / "mingw-w64-crt"
+    compiler = "x86_64-w64-mingw32-gcc"
+    flags_of_crt = ("-Os",) + CRT_FLAGS[1:]
+    builds = []
+    for half, n in THREE_SETS:
+        for kind in KINDS:
+            for options in options_of_row:
+                tag = "small-crt-x86_64-%s%s-%d" % (kind, options.replace(" ", ""), n)
+                out = tag + (".dll" if kind == "DLL" else ".exe")
+                start = crt / "crt" / ("crtdll.c" if kind == "DLL" else "crtexe.c")
+                flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                steps = ((compiler, *flags_of_crt, "-I", str(crt / "include"), "-c", str(start), "-o", "crt.o"),
+                         (compiler, "-nostartfiles", *options.split(), *flags, "crt.o", tag + ".c", "-o", out))
+                builds.append(Build(("mingw", "64-bit", kind, half), out, steps,
+                                    ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=MINGW,
+                                    aliases=((str(tree), "Debian's source " + tree.name),)))
+    return builds
+
+
+# A newer release whose mingw-w64 start-up code starts a DLL otherwise (mingw-w64 14: the x64 entry saves
+# registers first, the x86 one aligns the stack first), and its packages of start-up objects and libraries.
+NEWER_CRT_RELEASE = "forky"
+NEWER_CRT_PACKAGES = ("mingw-w64-i686-dev", "mingw-w64-x86-64-dev")
+
+
+def newer_crt(source: "Source", place: Place, store: Cache) -> List[Build]:
+    """This release's mingw-w64 GCC over a newer release's start-up
+    objects and libraries (its -dev packages downloaded and unpacked,
+    nothing installed): the entry is that release's own code, whatever
+    links it. C sample programs of each kind, for both machines."""
+    # debian.py reads the sources' rows, which name this module's functions: imported here, when rows exist.
+    from . import debian
+
+    if place.root is not None or not has(place, "x86_64-w64-mingw32-gcc"):
+        return []
+    got = debian.unpacked(store, NEWER_CRT_RELEASE, NEWER_CRT_PACKAGES)
+    return newer_crt_builds(got[0], got[1], source.options) if got is not None else []
+
+
+def newer_crt_builds(root: pathlib.Path, names: List[str], options_of_row: Tuple[str, ...]) -> List[Build]:
+    builds = []
+    for arch, bits in ARCHES:
+        lib = root / "usr" / ("%s-w64-mingw32" % arch) / "lib"
+        if not (lib / "dllcrt2.o").exists():
+            continue
+        for half, n in zip(SETS, (0, 1)):
+            for kind in KINDS:
+                for options in options_of_row:
+                    tag = "newer-crt-%s-%s%s-%d" % (arch, kind, options.replace(" ", ""), n)
+                    out = tag + (".dll" if kind == "DLL" else ".exe")
+                    flags = {"GUI": ["-mwindows"], "DLL": ["-shared"], "console": []}[kind]
+                    # -B puts the newer start-up objects first, -L its libraries before this release's.
+                    step = ("%s-w64-mingw32-gcc" % arch, "-B", "%s/" % lib, "-L", str(lib), *options.split(), *flags,
+                            "-o", out, tag + ".c")
+                    builds.append(Build(("mingw", bits, kind, half), out, (step,),
+                                        ((tag + ".c", programs.C_SOURCES[kind][n]),), packages=MINGW,
+                                        aliases=((str(root), "%s: %s" % (NEWER_CRT_RELEASE, " ".join(names))),)))
+    return builds
+
+
 FPC_RTL = pathlib.Path("/usr/share/fpcsrc/3.2.2/rtl")
 # The win64 units the sample programs need, in the order they depend on each other.
 FPC_UNITS = ("win64/system.pp", "win64/sysinit.pp", "inc/fpintres.pp", "objpas/objpas.pp", "win64/windows.pp",

@@ -7,7 +7,8 @@ import pytest
 from pipeline.build import identity
 from pipeline.programs import C_SOURCES, PASCAL_SOURCES
 from pipeline.sources import OTHER
-from pipeline.toolchains import clang_crt_builds, debian_version, fpc_builds, tcc_builds
+from pipeline.toolchains import (clang_crt_builds, debian_version, fpc_builds, newer_crt_builds, small_crt_builds,
+                                 tcc_builds)
 
 
 def test_tcc_builds_each_kind_of_each_set_with_the_compiler_of_its_machine():
@@ -53,6 +54,53 @@ def test_clang_builds_the_start_up_code_of_each_kind_then_links_it_with_lld():
     # The key names the source tree's name, not where the cache keeps it.
     moved = clang_crt_builds(pathlib.Path("/elsewhere/mingw-w64-10.0.0"), ("-O2",))
     assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+
+
+def test_gcc_builds_the_x86_64_start_up_code_for_size_then_links_the_programs_over_it():
+    tree = pathlib.Path("/cache/sources/mingw-w64-10.0.0")
+    builds = small_crt_builds(tree, ("-O0", "-O2"))
+    assert sorted({b.key for b in builds}) == sorted(
+        ("mingw", "64-bit", kind, half) for kind in ("console", "GUI", "DLL") for half in ("A", "B", OTHER))
+    for build in builds:
+        compile_step, link = build.steps
+        start = "crtdll.c" if build.key[2] == "DLL" else "crtexe.c"
+        assert compile_step[:2] == ("x86_64-w64-mingw32-gcc", "-Os") and "-O2" not in compile_step
+        assert str(tree / "mingw-w64-crt" / "crt" / start) in compile_step and compile_step[-1] == "crt.o"
+        assert link[:2] == ("x86_64-w64-mingw32-gcc", "-nostartfiles") and "crt.o" in link
+        assert link[-1] == build.name and build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert ("-shared" in link) == (build.key[2] == "DLL") and ("-mwindows" in link) == (build.key[2] == "GUI")
+        assert build.files[0][1] == C_SOURCES[build.key[2]][("A", "B", OTHER).index(build.key[3])]
+    assert len({b.name for b in builds}) == len(builds)
+    moved = small_crt_builds(pathlib.Path("/elsewhere/mingw-w64-10.0.0"), ("-O0", "-O2"))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in moved]
+
+
+def test_the_newer_start_up_objects_come_first_for_each_machine_that_has_them(tmp_path):
+    root = tmp_path / "root"
+    names = ["mingw-w64-i686-dev_14.0.0-1_all.deb", "mingw-w64-x86-64-dev_14.0.0-1_all.deb"]
+    # Only the x86-64 objects unpacked: no build for x86.
+    lib = root / "usr" / "x86_64-w64-mingw32" / "lib"
+    lib.mkdir(parents=True)
+    (lib / "dllcrt2.o").write_bytes(b"")
+    builds = newer_crt_builds(root, names, ("-O0", "-Os -s"))
+    assert sorted({b.key for b in builds}) == sorted(
+        ("mingw", "64-bit", kind, half) for kind in ("console", "GUI", "DLL") for half in ("A", "B"))
+    for build in builds:
+        (step,) = build.steps
+        assert step[:5] == ("x86_64-w64-mingw32-gcc", "-B", "%s/" % lib, "-L", str(lib))
+        assert step[-3:] == ("-o", build.name, build.files[0][0])
+        assert build.name.endswith(".dll") == (build.key[2] == "DLL")
+        assert ("-shared" in step) == (build.key[2] == "DLL") and ("-mwindows" in step) == (build.key[2] == "GUI")
+        assert build.files[0][1] == C_SOURCES[build.key[2]][("A", "B").index(build.key[3])]
+    assert len({b.name for b in builds}) == len(builds)
+    # The key names the packages, not where the cache unpacked them; other packages are other builds.
+    moved = tmp_path / "elsewhere"
+    (moved / "usr" / "x86_64-w64-mingw32" / "lib").mkdir(parents=True)
+    (moved / "usr" / "x86_64-w64-mingw32" / "lib" / "dllcrt2.o").write_bytes(b"")
+    elsewhere = newer_crt_builds(moved, names, ("-O0", "-Os -s"))
+    assert [identity(b, "v") for b in builds] == [identity(b, "v") for b in elsewhere]
+    newer = newer_crt_builds(root, [n.replace("14.0.0-1", "14.0.0-2") for n in names], ("-O0", "-Os -s"))
+    assert not {identity(b, "v") for b in builds} & {identity(b, "v") for b in newer}
 
 
 def test_free_pascal_builds_each_kind_of_each_set_over_the_units_it_compiled():

@@ -34,14 +34,25 @@ bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* o
         // "--name=value": only long options take their value so.
         const std::size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
         const std::string name = arg.substr(0, equals);
-        const int option = FindOption(options, option_count, name);
+        int option = FindOption(options, option_count, name);
+        bool attached = false;
+        if (option < 0 && arg[1] != '-' && arg.size() > 2) {
+            // "-j4": a short alias that takes a value may have it attached.
+            const int alias = FindOption(options, option_count, arg.substr(0, 2));
+            if (alias >= 0 && options[alias].takes_value) {
+                option = alias;
+                attached = true;
+            }
+        }
         if (option < 0) {
             error = "unknown option " + QuotedText(name);
             return false;
         }
         const KnownOption& known = options[option];
         CommandItem item{option, {}};
-        if (equals != std::string::npos) {
+        if (attached) {
+            item.value = arg.substr(2);
+        } else if (equals != std::string::npos) {
             if (!known.takes_value) {
                 error = std::string(known.name) + " takes no value";
                 return false;

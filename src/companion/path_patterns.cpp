@@ -119,4 +119,10 @@ bool MatchesPathPattern(std::string_view pattern, std::string_view path) {
     return MatchParts(pattern_parts, 0, path_parts, 0, tried);
 }
 
+bool PathPatternClassCloses(std::string_view pattern, std::size_t at) {
+    bool holds = false;
+    std::size_t after = 0;
+    return MatchClass(pattern, at, 0, holds, after);
+}
+
 }  // namespace vexa

@@ -6,10 +6,15 @@
 // the file or folder), one with "/" against the whole path as written.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace vexa {
 
 bool MatchesPathPattern(std::string_view pattern, std::string_view path);
+
+// Whether the class that "[" at pattern[at] opens is closed; one that is
+// not is matched as a "[" that stands for itself.
+[[nodiscard]] bool PathPatternClassCloses(std::string_view pattern, std::size_t at);
 
 }  // namespace vexa

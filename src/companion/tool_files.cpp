@@ -144,15 +144,18 @@ bool Tell(Walk& walk, WalkEventKind kind, const std::string& path, const std::st
     return walk.visitor(walk.context, event);
 }
 
-constexpr SkipReason kSkippedFifo{"skipped, a FIFO", "FIFOs"};
-constexpr SkipReason kSkippedDevice{"skipped, a device", "devices"};
-constexpr SkipReason kSkippedSocket{"skipped, a socket", "sockets"};
-constexpr SkipReason kSkippedLink{"skipped, a symbolic link (--follow follows links)", "symbolic links"};
-constexpr SkipReason kSkippedOther{"skipped, not a regular file", "not regular files"};
-constexpr SkipReason kSkippedDangling{"skipped, a dangling link", "dangling links"};
-constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic link loops"};
-constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again"};
-constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern"};
+constexpr SkipReason kSkippedFifo{"skipped, a FIFO", "FIFOs", "FIFO"};
+constexpr SkipReason kSkippedDevice{"skipped, a device", "devices", "device"};
+constexpr SkipReason kSkippedSocket{"skipped, a socket", "sockets", "socket"};
+constexpr SkipReason kSkippedLink{"skipped, a symbolic link (--follow follows links)", "symbolic links",
+                                  "symbolic link"};
+constexpr SkipReason kSkippedOther{"skipped, not a regular file", "not regular files", "not a regular file"};
+constexpr SkipReason kSkippedDangling{"skipped, a dangling link", "dangling links", "dangling link"};
+constexpr SkipReason kSkippedLoop{"skipped, a symbolic link loop", "symbolic link loops",
+                                  "symbolic link loop"};
+constexpr SkipReason kSkippedAgain{"skipped, a folder reached again", "folders reached again",
+                                   "folder reached again"};
+constexpr SkipReason kExcluded{"excluded by a pattern", "excluded by a pattern", "excluded by a pattern"};
 
 const SkipReason* SkipOf(EntryKind kind) {
     switch (kind) {
@@ -305,8 +308,13 @@ void RunLister(void* argument) {
     }
 }
 
+// The room a lister needs: its stack (8 MiB where the system's default
+// is) and its listings.
+constexpr std::size_t kListerRoom = std::size_t{12} << 20;
+
 // Listers start as folders wait to be listed, up to those asked for; the
-// first that the system does not start ends the starting.
+// first that the system does not start, or that would lack memory, ends
+// the starting.
 void StartListers(Ahead& ahead) {
     while (!ahead.no_more_listers && ahead.listers.size() < ahead.rules->listers) {
         {
@@ -315,7 +323,8 @@ void StartListers(Ahead& ahead) {
         }
         PlatformThread thread;
         std::string reason;
-        if (!StartThread(RunLister, &ahead, thread, reason)) {
+        if (MemoryRanShort() || !MemoryAvailable(kListerRoom) ||
+            !StartThread(RunLister, &ahead, thread, reason)) {
             ahead.no_more_listers = true;
             return;
         }

@@ -43,6 +43,7 @@ enum class WalkEventKind {
 struct SkipReason {
     const char* note;
     const char* many;
+    const char* one;  // what one of them is called
 };
 
 struct WalkEvent {

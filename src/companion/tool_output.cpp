@@ -26,7 +26,7 @@ bool FlushOut(ToolOutput& out) {
         return true;
     }
     std::string reason;
-    const WriteOutcome outcome = WriteStandardOutputChecked(out.pending.data(), out.pending.size(), reason);
+    const WriteOutcome outcome = WriteStandardOutput(out.pending.data(), out.pending.size(), reason);
     out.pending.clear();
     if (outcome != WriteOutcome::Written) Stop(out, outcome, reason);
     return !out.stopped;

@@ -48,8 +48,15 @@ bool OpenByRule(InputFile& image, const std::string& name, NameRule rule, Examin
 }  // namespace
 
 bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bool identify) {
-    found = Examination{};
     InputFile image;
+    const bool valid = ExamineImageKeptOpen(name, rule, found, identify, image);
+    CloseImage(image);
+    return valid;
+}
+
+bool ExamineImageKeptOpen(const std::string& name, NameRule rule, Examination& found, bool identify,
+                          InputFile& image) {
+    found = Examination{};
     if (!OpenByRule(image, name, rule, found)) return false;
     found.opened = true;
     if (identify) found.identified = IdentifyOpenFile(image.file, found.identity);
@@ -64,6 +71,7 @@ bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bo
         CheckImageOfLength(image, found.length < 0 ? 0 : found.length, found.dos, found.pe);
     if (check != ImageCheck::ImageValid) {
         found.failure = FailureOfCheck(check);
+        CloseImage(image);
         return false;
     }
     // The report's steps in the report's order: the section table leaves
@@ -71,7 +79,6 @@ bool ExamineImage(const std::string& name, NameRule rule, Examination& found, bo
     found.sections = ReadSectionTable(image, found.dos, found.pe);
     found.code = ReadCodeDump(image, found.pe, found.sections);
     found.code_length = CodeLength(found.length, found.pe, found.sections);
-    CloseImage(image);
     return true;
 }
 

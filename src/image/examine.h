@@ -56,4 +56,9 @@ struct Examination {
 [[nodiscard]] bool ExamineImage(const std::string& name, NameRule rule, Examination& found,
                                 bool identify = false);
 
+// The same, the file left open in `image` when it is a PE image, for what
+// reads more of it; it is closed otherwise.
+[[nodiscard]] bool ExamineImageKeptOpen(const std::string& name, NameRule rule, Examination& found,
+                                        bool identify, InputFile& image);
+
 }  // namespace vexa

@@ -17,10 +17,15 @@ struct Output {
     char buffer[kOutputBlockSize];  // bytes not yet handed on
     std::size_t used = 0;
     std::string* capture = nullptr;  // when set, the bytes go here instead of stdout
-    bool failed = false;             // a write failed: the rest is dropped silently
+    bool stopped = false;            // a write failed or its reader went away: the rest is dropped
+    bool failed = false;             // a write failed for another reason than a closed pipe
+    std::string reason;              // the system's reason for that failure
 };
 
 void FlushOutput(Output& out);
+// Flushes and hands standard output on for good. False when bytes were
+// lost for another reason than a reader that went away (then `reason`).
+[[nodiscard]] bool FinishOutput(Output& out);
 void WriteTextInBlocks(Output& out, std::string_view text);
 
 inline void WriteText(Output& out, std::string_view text) {

@@ -27,8 +27,30 @@ struct PlatformFile {
 enum class FileSharing { SharedReadWrite, Exclusive };
 
 // Makes standard output safe to write to: a reader that went away or a
-// closed stream must never end the process.
+// closed stream must never end the process. A standard output that was
+// closed when the process began is remembered: every write to it fails.
 void PrepareOutput();
+
+// Allocations that fail, of any thread, meet one handler: "PROGRAM: out
+// of memory" goes to standard error and the process ends with `status`,
+// never an abort. With a reserve kept (KeepMemoryReserve, for a program
+// that can go on with less), the first few failures are met from it
+// instead, and MemoryRanShort holds from then on.
+void GuardAllocations(const char* program, int status);
+void KeepMemoryReserve();
+[[nodiscard]] bool MemoryRanShort();
+// Tells the guard that the system refused memory outside an allocation of
+// the program's own (a folder listing, say): MemoryRanShort holds from then.
+void NoteMemoryShort();
+// Whether `size` bytes could be allocated now; they are given back at once.
+[[nodiscard]] bool MemoryAvailable(std::size_t size);
+// How many blocks of `size` bytes, up to `most`, could be allocated at once
+// now; they are given back at once. Without a limit on the address space
+// (AddressSpaceLimited) all could, and nothing is tried.
+[[nodiscard]] std::size_t BlocksAvailable(std::size_t size, std::size_t most);
+// Whether the process's address space has a limit that a run may meet: a
+// limit set on it (ulimit -v) on POSIX systems; on Windows always.
+[[nodiscard]] bool AddressSpaceLimited();
 
 // The text that follows the program's own name on the command line.
 std::string ArgumentText(int argc, char** argv);
@@ -38,9 +60,23 @@ std::string ArgumentText(int argc, char** argv);
 // to the first space or control byte, then the spaces after it.
 std::string CutArgumentText(std::string_view command_line);
 
-// Writes bytes to standard output exactly as given. False when the write
-// failed or was short; the caller decides what that means.
-[[nodiscard]] bool WriteStandardOutput(const char* data, std::size_t size);
+// How a write ended. A reader that went away (a closed pipe) is told apart
+// from every other failure, which has the system's reason.
+enum class WriteOutcome { Written, PipeClosed, Failed };
+
+// The one write loop of the platform: every byte to an open handle (a file
+// descriptor on POSIX systems, a HANDLE on Windows), short writes and
+// interrupted ones continued, a handle left non-blocking waited for.
+[[nodiscard]] WriteOutcome WriteToHandle(std::intptr_t handle, const char* data, std::size_t size,
+                                         std::string& reason);
+
+// Writes bytes to standard output exactly as given, through that loop;
+// the caller decides what a failure means.
+[[nodiscard]] WriteOutcome WriteStandardOutput(const char* data, std::size_t size, std::string& reason);
+
+// Hands standard output on for good (closes it where the system reports a
+// lost write at the close): the last chance to tell that bytes were lost.
+[[nodiscard]] WriteOutcome CloseStandardOutput(std::string& reason);
 
 // True when a directory search for `name` finds at least one entry that is
 // a plain file: not a directory, not hidden or system where the platform
@@ -104,6 +140,11 @@ std::vector<std::string> ArgumentList(int argc, char** argv);
 // Anything else is refused. False leaves nothing open and gives the reason.
 [[nodiscard]] bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file,
                                   std::string& reason);
+
+// How many more files and folders this process may hold open at once now,
+// under its limit of open files (ulimit -n); a large number where the
+// system sets no small one (Windows).
+[[nodiscard]] std::size_t FreeFileSlots();
 
 // Where a data file installed with the program lies: beside the program on
 // Windows, in ../share/vexa/ from the program's folder elsewhere (so

@@ -16,30 +16,11 @@
 namespace vexa {
 namespace {
 
-// Standard output was closed when the process began: PrepareToolStreams
-// put /dev/null in its place, which must not swallow the output unseen.
-bool g_output_was_closed = false;
-
 // strerror_r comes in two shapes; both are taken here.
 [[maybe_unused]] const char* PickReason(int result, const char* buffer) {
     return result == 0 ? buffer : "Unknown error";
 }
 [[maybe_unused]] const char* PickReason(const char* result, const char* /*buffer*/) { return result; }
-
-WriteOutcome WriteAll(int fd, const char* data, std::size_t size, std::string& reason) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EPIPE) return WriteOutcome::PipeClosed;
-        if (written <= 0) {
-            reason = ReasonOfErrorNumber(written < 0 ? errno : EIO);
-            return WriteOutcome::Failed;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return WriteOutcome::Written;
-}
 
 struct ThreadStart {
     void (*work)(void*);
@@ -95,30 +76,16 @@ std::size_t ProcessorsToRunOn() {
     return online > 0 ? online : 1;
 }
 
-void PrepareToolStreams() {
-    g_output_was_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
-    PrepareOutput();
+bool IdentifyStandardOutput(FileIdentity& identity) {
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    PlatformFile output;
+    output.handle = STDOUT_FILENO;
+    output.open = true;
+    return IdentifyOpenFile(output, identity);
 }
 
-WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std::string& reason) {
-    if (g_output_was_closed) {
-        reason = ReasonOfErrorNumber(EBADF);
-        return WriteOutcome::Failed;
-    }
-    return WriteAll(STDOUT_FILENO, data, size, reason);
-}
-
-WriteOutcome CloseStandardOutput(std::string& reason) {
-    if (g_output_was_closed) return WriteOutcome::Written;  // said at the first write
-    // A file system that writes late (NFS, say) reports a lost write at the
-    // close at the latest. Nothing waits for the disk: the bytes are the
-    // system's once handed on.
-    if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
-        reason = ReasonOfErrorNumber(errno);
-        return WriteOutcome::Failed;
-    }
-    return WriteOutcome::Written;
-}
+void PrepareToolStreams() { PrepareOutput(); }
 
 bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
@@ -136,7 +103,7 @@ bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::s
         reason = ReasonOfErrorNumber(EBADF);
         return false;
     }
-    if (WriteAll(static_cast<int>(file.handle), data, size, reason) == WriteOutcome::Written) return true;
+    if (WriteToHandle(file.handle, data, size, reason) == WriteOutcome::Written) return true;
     if (reason.empty()) reason = ReasonOfErrorNumber(EPIPE);
     return false;
 }

@@ -3,28 +3,21 @@
 // descriptor, and no link followed unless asked.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/direct_files.h"
 #include "platform/platform.h"
+#include "platform/tool_io.h"
 
 namespace vexa {
 namespace {
-
-// strerror_r comes in two shapes; both are taken here.
-[[maybe_unused]] const char* PickReason(int result, const char* buffer) {
-    return result == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* PickReason(const char* result, const char* /*buffer*/) { return result; }
-
-std::string ReasonOf(int error) {
-    char buffer[256] = {};
-    return PickReason(strerror_r(error, buffer, sizeof buffer), buffer);
-}
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::File;
@@ -50,6 +43,38 @@ bool KindOfEntry(unsigned char type, EntryKind& kind) {
     }
 }
 
+// A failure that lasts only while other threads of the process hold what
+// it ran short of: descriptors (EMFILE; ENFILE for the whole system) or
+// memory, which makes the program use less from then on.
+bool ShortOfResources(int error) {
+    if (error == ENOMEM) NoteMemoryShort();
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// Set once a whole round of tries failed: what the process ran short of
+// is not held by its own threads, and no later failure waits for it.
+std::atomic<bool> g_waiting_is_fruitless{false};
+
+// Tries `attempt` (true when it succeeded, else errno tells why) again
+// while it fails for want of resources, waiting longer each time, for about
+// a second in all: a file another thread holds is closed long before.
+template <typename Attempt>
+bool RetryWhileShort(Attempt attempt) {
+    unsigned wait_us = 1000;
+    for (int tries = 1;; ++tries) {
+        if (attempt()) return true;
+        const int error = errno;
+        if (!ShortOfResources(error) || g_waiting_is_fruitless.load()) return false;
+        if (tries == 12) {
+            g_waiting_is_fruitless.store(true);
+            return false;
+        }
+        usleep(wait_us);
+        if (wait_us < 256000) wait_us *= 2;
+        errno = error;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ArgumentList(int argc, char** argv) {
@@ -62,13 +87,13 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the bytes before it for the path.
     if (path.find('\0') != std::string::npos) {
-        reason = ReasonOf(ENOENT);
+        reason = ReasonOfErrorNumber(ENOENT);
         return false;
     }
     struct stat status;
     const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     if (result != 0) {
-        reason = ReasonOf(errno);
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     info.kind = KindOfMode(status.st_mode);
@@ -81,9 +106,9 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
     entries.clear();
     // opendir opens the folder as open(O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)
     // would, without the two fcntl calls fdopendir makes on a descriptor.
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) {
-        reason = ReasonOf(errno);
+    DIR* dir = nullptr;
+    if (!RetryWhileShort([&] { return (dir = opendir(path.c_str())) != nullptr; })) {
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     const int fd = dirfd(dir);
@@ -92,7 +117,7 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
         const dirent* entry = readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) {
-                reason = ReasonOf(errno);
+                reason = ReasonOfErrorNumber(errno);
                 closedir(dir);
                 return false;
             }
@@ -121,14 +146,16 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     // O_NONBLOCK: should the entry have become a FIFO since it was listed,
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-    const int fd = open(path.c_str(), flags);
-    if (fd < 0) {
-        reason = ReasonOf(errno);
+    int fd = -1;
+    if (!RetryWhileShort([&] { return (fd = open(path.c_str(), flags)) >= 0; })) {
+        reason = ReasonOfErrorNumber(errno);
         return false;
     }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = "Not a regular file";
+    const bool stated = fstat(fd, &status) == 0;
+    if (!stated || !S_ISREG(status.st_mode)) {
+        // A folder is told in the system's words, as every program says it.
+        reason = stated && S_ISDIR(status.st_mode) ? ReasonOfErrorNumber(EISDIR) : "Not a regular file";
         close(fd);
         return false;
     }
@@ -136,6 +163,28 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     file.open = true;
     file.length_at_open = static_cast<std::int64_t>(status.st_size);
     return true;
+}
+
+std::size_t FreeFileSlots() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    // A process holds few descriptors: under a limit this large there is
+    // room enough, and a file that meets it anyway is tried again. Under
+    // a small one, those open now are counted.
+    if (most > 1024) return most - 64;
+    std::size_t open = 0;
+    for (int fd = 0; fd < static_cast<int>(most); ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) ++open;
+    }
+    return most > open ? most - open : 0;
+}
+
+bool AddressSpaceLimited() {
+    rlimit space{};
+    rlimit data{};
+    return getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY ||
+           getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur != RLIM_INFINITY;
 }
 
 std::string InstalledDataFile(const std::string& name) {

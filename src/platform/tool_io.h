@@ -15,21 +15,8 @@ namespace vexa {
 
 // Makes the standard streams safe as PrepareOutput does, and carry the
 // bytes as they are (on Windows no LF becomes CR LF, and standard input is
-// read whole, CR LF and 1Ah bytes included). A standard output that was
-// closed when the process began is remembered: every write to it fails.
+// read whole, CR LF and 1Ah bytes included).
 void PrepareToolStreams();
-
-// How a checked write ended. A reader that went away (a closed pipe) is
-// told apart from every other failure, which has the system's reason.
-enum class WriteOutcome { Written, PipeClosed, Failed };
-
-// Writes all bytes to standard output.
-[[nodiscard]] WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size,
-                                                      std::string& reason);
-
-// Hands standard output on for good (closes it where the system reports a
-// lost write at the close): the last chance to tell that bytes were lost.
-[[nodiscard]] WriteOutcome CloseStandardOutput(std::string& reason);
 
 // A file the program writes: created, or emptied when it is there.
 [[nodiscard]] bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason);
@@ -75,6 +62,9 @@ struct FileIdentity {
     std::int64_t modified = 0;  // in the platform's own ticks
 };
 [[nodiscard]] bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity);
+// What standard output is, when it is a file on a disk (not a terminal, a
+// pipe or a device): a run that writes there can tell that file apart.
+[[nodiscard]] bool IdentifyStandardOutput(FileIdentity& identity);
 
 // The arguments as a Windows program takes them: one with "*" or "?" in its
 // last part is expanded to the entries it matches, by the search the report

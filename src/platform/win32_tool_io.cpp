@@ -18,34 +18,6 @@
 namespace vexa {
 namespace {
 
-HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
-
-bool IsClosedPipe(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
-
-WriteOutcome WriteAll(HANDLE handle, const char* data, std::size_t size, std::string& reason) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        reason = ReasonOf(ERROR_INVALID_HANDLE);
-        return WriteOutcome::Failed;
-    }
-    while (size > 0) {
-        const DWORD part = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(handle, data, part, &written, nullptr)) {
-            const DWORD error = GetLastError();
-            if (IsClosedPipe(error)) return WriteOutcome::PipeClosed;
-            reason = ReasonOf(error);
-            return WriteOutcome::Failed;
-        }
-        if (written == 0) {
-            reason = ReasonOf(ERROR_WRITE_FAULT);
-            return WriteOutcome::Failed;
-        }
-        data += written;
-        size -= written;
-    }
-    return WriteOutcome::Written;
-}
-
 bool ReadToEnd(HANDLE handle, std::string& text, std::string& reason) {
     char buffer[65536];
     for (;;) {
@@ -106,6 +78,16 @@ bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
     return true;
 }
 
+bool IdentifyStandardOutput(FileIdentity& identity) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr || GetFileType(output) != FILE_TYPE_DISK)
+        return false;
+    PlatformFile file;
+    file.handle = reinterpret_cast<std::intptr_t>(output);
+    file.open = true;
+    return IdentifyOpenFile(file, identity);
+}
+
 namespace {
 
 bool HasPattern(const std::string& arg) {
@@ -113,11 +95,13 @@ bool HasPattern(const std::string& arg) {
     return arg.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos;
 }
 
-// The entries that `pattern` finds, as paths: the folder part as written.
+// The entries that `pattern` finds, as paths: the folder part with "/"
+// for every separator, as the walk writes the names it finds.
 std::vector<std::string> Matches(const std::string& pattern) {
     std::vector<std::string> found;
     const std::size_t last = pattern.find_last_of("/\\:");
-    const std::string folder = last == std::string::npos ? std::string() : pattern.substr(0, last + 1);
+    const std::string folder =
+        last == std::string::npos ? std::string() : SlashedPath(pattern.substr(0, last + 1));
     WIN32_FIND_DATAW data;
     const HANDLE search = FindFirstFileExW(WideOfUtf8(pattern).c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -154,17 +138,6 @@ void PrepareToolStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-WriteOutcome WriteStandardOutputChecked(const char* data, std::size_t size, std::string& reason) {
-    return WriteAll(OutputHandle(), data, size, reason);
-}
-
-WriteOutcome CloseStandardOutput(std::string& reason) {
-    // Every write was checked; the handle closes with the process, and
-    // nothing waits for the disk.
-    (void)reason;
-    return WriteOutcome::Written;
-}
-
 bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::string& reason) {
     const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -178,8 +151,9 @@ bool CreateFileForWriting(const std::string& path, PlatformFile& file, std::stri
 }
 
 bool WriteFileAll(PlatformFile& file, const char* data, std::size_t size, std::string& reason) {
-    const HANDLE handle = file.open ? reinterpret_cast<HANDLE>(file.handle) : INVALID_HANDLE_VALUE;
-    if (WriteAll(handle, data, size, reason) == WriteOutcome::Written) return true;
+    const std::intptr_t handle =
+        file.open ? file.handle : reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (WriteToHandle(handle, data, size, reason) == WriteOutcome::Written) return true;
     if (reason.empty()) reason = ReasonOf(ERROR_BROKEN_PIPE);
     return false;
 }

@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -158,7 +159,11 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
     const std::wstring wide = LongPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-        reason = ReasonOf(GetLastError());
+        // A pattern that matched nothing is left as a name, which no file
+        // can have: it is not found, not an invalid name.
+        const DWORD error = GetLastError();
+        const bool pattern = path.find_first_of("*?") != std::string::npos;
+        reason = ReasonOf(error == ERROR_INVALID_NAME && pattern ? ERROR_FILE_NOT_FOUND : error);
         return false;
     }
     info.kind = KindOfAttributes(data.dwFileAttributes, follow);
@@ -214,6 +219,13 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    // A folder opens with no handle of a file ("Access is denied"): it is
+    // told as the other programs tell it.
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "Is a directory";
+        return false;
+    }
     const HANDLE handle = CreateFileW(
         LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
@@ -249,6 +261,17 @@ bool StandardErrorIsTerminal() {
     // The progress line clears itself with an escape sequence.
     SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     return true;
+}
+
+bool AddressSpaceLimited() {
+    // The address space of a 32-bit process is small, and a job object may
+    // limit any process's memory: the room is always tried.
+    return true;
+}
+
+std::size_t FreeFileSlots() {
+    // Handles have no small limit of their own.
+    return SIZE_MAX;
 }
 
 void WriteStandardError(std::string_view text) {

@@ -4,8 +4,8 @@
 
 int main(int argc, char** argv) {
     vexa::PrepareOutput();
+    vexa::GuardAllocations("vexa", 1);
     vexa::Output out;
     const int result = vexa::RunVexa(vexa::ArgumentText(argc, argv), out);
-    vexa::FlushOutput(out);
-    return result;
+    return vexa::FinishRun(out, result);
 }

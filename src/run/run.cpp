@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include "image/examine.h"
+#include "platform/platform.h"
 #include "report/report.h"
 #include "signature/signature.h"
 
@@ -36,6 +37,12 @@ int RunVexa(std::string_view argument_text, Output& out) {
     WriteEntryPointDump(out, image.pe, image.code);
     IdentifyCodeDump(out, image.code);
     return 0;
+}
+
+int FinishRun(Output& out, int result) {
+    if (FinishOutput(out)) return result;
+    WriteStandardError("vexa: cannot write the output: " + out.reason + "\n");
+    return 1;
 }
 
 }  // namespace vexa

@@ -19,4 +19,9 @@ void ShowBanner(Output& out);
 // Runs the whole report for the given argument text; gives the result code.
 [[nodiscard]] int RunVexa(std::string_view argument_text, Output& out);
 
+// Hands the report on for good and gives the exit status: `result`, or 1
+// with one line on standard error that names the system's reason when
+// bytes of the report were lost. A reader that went away is no failure.
+[[nodiscard]] int FinishRun(Output& out, int result);
+
 }  // namespace vexa

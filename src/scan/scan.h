@@ -17,6 +17,7 @@
 #include "platform/tool_io.h"
 #include "report/report.h"
 #include "signature/signature.h"
+#include "toolchain/toolchain.h"
 
 namespace vexa {
 
@@ -32,8 +33,9 @@ struct ScanRecord {
     PeHeader pe;
     SectionTable sections;
     CodeDump code{};
-    std::string signature;  // the report's name, "Unknow!" included
-    bool matched = false;   // a signature line matched: the name is a line's name
+    bool runtime_header = false;  // a CLR runtime header by the image's own layout: a .NET assembly
+    std::string signature;        // the report's name, "Unknow!" included
+    bool matched = false;         // a signature line matched: the name is a line's name
     // With --explain: the winning line and the best of the others.
     bool explained = false;
     Explanation why;
@@ -41,6 +43,9 @@ struct ScanRecord {
     bool hashed = false;
     Sha256Digest sha256{};
     std::string hash_failure;  // "changed while read", or the reason a read failed
+    // With --toolchain: what built the image, from its structure.
+    bool toolchain_read = false;
+    Toolchain toolchain;
     // What the file is, for telling a file reached twice.
     bool identified = false;
     FileIdentity identity;
@@ -63,6 +68,7 @@ struct ScanExtras {
     bool hash = false;
     bool explain = false;
     bool identify = false;
+    bool toolchain = false;
 };
 
 // The status of a file the report examines completely.
@@ -94,6 +100,7 @@ std::vector<SectionOverlap> SectionOverlaps(const SectionTable& table);
 struct RecordFields {
     bool hash = false;
     bool explain = false;
+    bool toolchain = false;
 };
 void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format,
                   const RecordFields& fields = {});

@@ -26,6 +26,7 @@ constexpr const char* kCsvColumns[] = {
 constexpr const char* kHashColumns[] = {"sha256", "sha256_failure"};
 constexpr const char* kExplainColumns[] = {"signature_line", "signature_score", "next_line", "next_score",
                                            "next_signature"};
+constexpr const char* kToolchainColumns[] = {"toolchain", "toolchain_version"};
 
 void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     if (fields.hash) {
@@ -48,6 +49,13 @@ void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& 
         out += ',';
         if (next) AppendCsvField(out, r.why.next.name);
     }
+    if (fields.toolchain) {
+        const bool read = r.image && r.toolchain_read;
+        out += ',';
+        if (read) AppendCsvField(out, r.toolchain.name);
+        out += ',';
+        if (read) AppendCsvField(out, r.toolchain.version);
+    }
     out += '\n';
 }
 
@@ -68,7 +76,6 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
         return;
     }
     const PeHeader& pe = r.pe;
-    const bool dotnet = IsDotNet(pe);
     out += ',';
     AppendNumber(out, Machine(pe));
     out += ',';
@@ -80,7 +87,7 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
     AppendCsvNumbers(out, {Magic(pe), SectionAlignment(pe), FileAlignment(pe), BaseOfCode(pe),
                            static_cast<std::int64_t>(r.sections.size()),
                            static_cast<std::int64_t>(SectionOverlaps(r.sections).size())});
-    out += dotnet ? ",true," : ",false,";
+    out += r.runtime_header ? ",true," : ",false,";
     AppendNumber(out, AddressOfEntryPoint(pe));
     out += ',';
     out += CodeHex(r.code);
@@ -101,6 +108,9 @@ std::string CsvHeader(const RecordFields& fields) {
     }
     if (fields.explain) {
         for (const char* column : kExplainColumns) add(column);
+    }
+    if (fields.toolchain) {
+        for (const char* column : kToolchainColumns) add(column);
     }
     return header + "\n";
 }

@@ -9,14 +9,7 @@
 
 namespace vexa {
 
-// The index of the runtime (CLI) header among the data directories.
-constexpr std::size_t kRuntimeHeaderIndex = 14;
-
 inline void AppendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
-
-// The table's rule: sizes are signed, only positive ones are listed; a
-// runtime header so listed makes the image a .NET one.
-bool IsDotNet(const PeHeader& pe);
 
 // A directory's name without the spaces that pad it to its column.
 std::string DirectoryLabel(std::size_t index);
@@ -26,6 +19,9 @@ std::string CodeHex(const CodeDump& code);
 
 // The SHA-256 as 64 lower-case hex digits, as sha256sum writes it.
 std::string Sha256Hex(const Sha256Digest& digest);
+
+// The toolchain's name with its version, where the name does not hold it.
+std::string ToolchainText(const Toolchain& toolchain);
 
 // The format of each record.
 void AppendJson(std::string& out, const ScanRecord& record, const RecordFields& fields);

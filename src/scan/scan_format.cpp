@@ -9,8 +9,6 @@
 
 namespace vexa {
 
-bool IsDotNet(const PeHeader& pe) { return SignedOf(DataDirectorySize(pe, kRuntimeHeaderIndex)) > 0; }
-
 std::string DirectoryLabel(std::size_t index) {
     std::string name = DirectoryName(index);
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -29,6 +27,13 @@ std::string Sha256Hex(const Sha256Digest& digest) {
         hex += kDigits[byte & 15];
     }
     return hex;
+}
+
+std::string ToolchainText(const Toolchain& toolchain) {
+    if (toolchain.version.empty() || toolchain.name.find(toolchain.version) != std::string::npos) {
+        return toolchain.name;
+    }
+    return toolchain.name + " " + toolchain.version;
 }
 
 void AppendRecord(std::string& out, const ScanRecord& record, ScanFormat format, const RecordFields& fields) {

@@ -54,21 +54,8 @@ void AppendJsonNumbers(std::string& out, std::initializer_list<JsonNumberField> 
     }
 }
 
-// The fields a run adds, after the report's: the hash of every file read,
-// and why an image got its name.
-void AppendJsonExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
-    if (fields.hash) {
-        if (r.hashed) {
-            out += ",\"sha256\":\"" + Sha256Hex(r.sha256) + "\"";
-        } else {
-            out += ",\"sha256\":null";
-            if (!r.hash_failure.empty()) {
-                out += ',';
-                AppendJsonText(out, "sha256_failure", r.hash_failure);
-            }
-        }
-    }
-    if (!fields.explain || !r.image) return;
+// Why an image got its name.
+void AppendJsonExplain(std::string& out, const ScanRecord& r) {
     if (!r.explained || r.why.best.line == 0) {
         out += ",\"explain\":null";
         return;
@@ -89,6 +76,40 @@ void AppendJsonExtras(std::string& out, const ScanRecord& r, const RecordFields&
         out += ",\"next\":null";
     }
     out += '}';
+}
+
+// The fields a run adds, after the report's: the hash of every file read,
+// why an image got its name, and what built it.
+void AppendJsonExtras(std::string& out, const ScanRecord& r, const RecordFields& fields) {
+    if (fields.hash) {
+        if (r.hashed) {
+            out += ",\"sha256\":\"" + Sha256Hex(r.sha256) + "\"";
+        } else {
+            out += ",\"sha256\":null";
+            if (!r.hash_failure.empty()) {
+                out += ',';
+                AppendJsonText(out, "sha256_failure", r.hash_failure);
+            }
+        }
+    }
+    if (fields.explain && r.image) AppendJsonExplain(out, r);
+    if (fields.toolchain && r.image && r.toolchain_read) {
+        out += ",\"toolchain\":{";
+        if (!r.toolchain.name.empty()) {
+            AppendJsonText(out, "name", r.toolchain.name);
+            out += ',';
+        }
+        if (!r.toolchain.version.empty()) {
+            AppendJsonText(out, "version", r.toolchain.version);
+            out += ',';
+        }
+        out += "\"evidence\":[";
+        for (std::size_t i = 0; i < r.toolchain.evidence.size(); ++i) {
+            if (i > 0) out += ',';
+            AppendJsonString(out, r.toolchain.evidence[i]);
+        }
+        out += "]}";
+    }
 }
 
 }  // namespace
@@ -128,12 +149,10 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
                             {"base_of_code", BaseOfCode(pe)}});
     out += ",\"directories\":[";
     bool first = true;
-    bool dotnet = false;
     for (std::size_t i = 0; i < kDataDirectoryCount; ++i) {
         // The table's rule: sizes are signed, only positive ones are listed.
         const std::int32_t size = SignedOf(DataDirectorySize(pe, i));
         if (size <= 0) continue;
-        if (i == kRuntimeHeaderIndex) dotnet = true;
         if (!first) out += ',';
         first = false;
         out += '{';
@@ -144,8 +163,9 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
         AppendJsonNumber(out, "size", size);
         out += '}';
     }
+    // The directories keep the report's reading; "dotnet" is the image's own.
     out += "],\"dotnet\":";
-    out += dotnet ? "true" : "false";
+    out += r.runtime_header ? "true" : "false";
     out += ",\"sections\":[";
     std::string storage;
     for (std::size_t i = 0; i < r.sections.size(); ++i) {

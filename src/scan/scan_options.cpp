@@ -1,5 +1,7 @@
 // vexa-scan's command line.
 #include "companion/options.h"
+#include "companion/path_patterns.h"
+#include "companion/shown_text.h"
 #include "platform/tool_io.h"
 #include "scan/scan_run.h"
 
@@ -18,6 +20,7 @@ enum Option {
     kSummary,
     kHash,
     kExplain,
+    kToolchain,
     kOnly,
     kInclude,
     kExclude,
@@ -26,14 +29,55 @@ enum Option {
     kHelp,
     kVersion
 };
-constexpr KnownOption kOptions[] = {
-    {"--json", nullptr, false},   {"--csv", nullptr, false},       {"--signatures", nullptr, true},
-    {"--jobs", nullptr, true},    {"--unordered", nullptr, false}, {"--follow", nullptr, false},
-    {"--quiet", "-q", false},     {"--no-notes", nullptr, false},  {"--summary", nullptr, false},
-    {"--hash", nullptr, false},   {"--explain", nullptr, false},   {"--only", nullptr, true},
-    {"--include", nullptr, true}, {"--exclude", nullptr, true},    {"--from-list", nullptr, true},
-    {"--null", "-0", false},      {"--help", "-h", false},         {"--version", nullptr, false},
+// Each option once, with the line of --help that says what it does (a
+// "\n" in it goes on in the column of the text).
+struct ScanOption {
+    KnownOption known;
+    const char* value;  // the value's name in --help, or nullptr
+    const char* help;
 };
+constexpr ScanOption kScanOptions[] = {
+    {{"--json", nullptr, false}, nullptr, "JSON Lines: one object a file with every field of the report"},
+    {{"--csv", nullptr, false}, nullptr, "a header line, then one row a file with the scalar fields"},
+    {{"--signatures", nullptr, true},
+     "FILE",
+     "the signature file (default: VEXA.SIG here, else the installed\none; - for standard input)"},
+    {{"--jobs", "-j", true},
+     "N",
+     "files examined at once (default: the processors that the walk\nleaves, 4 at the fewest; at most 256, "
+     "and never more than files\nfound)"},
+    {{"--unordered", nullptr, false}, nullptr, "records as files finish, not in sorted path order"},
+    {{"--follow", nullptr, false}, nullptr, "follow symbolic links found in folders"},
+    {{"--quiet", "-q", false}, nullptr, "no notes, no progress line and no summary on standard error"},
+    {{"--no-notes", nullptr, false}, nullptr, "no notes; the progress line and the summary stay"},
+    {{"--summary", nullptr, false},
+     nullptr,
+     "a summary on standard error at the end, also when it is no\nterminal (and with --quiet)"},
+    {{"--hash", nullptr, false}, nullptr, "the SHA-256 of every file read"},
+    {{"--explain", nullptr, false}, nullptr, "the winning line's number and score, and the next best line"},
+    {{"--toolchain", nullptr, false},
+     nullptr,
+     "what built each image, with its version and the evidence,\nread from its structure"},
+    {{"--only", nullptr, true},
+     "VERDICTS",
+     "only the records of these verdicts, joined by commas: named,\nunknown, not-pe, unreadable"},
+    {{"--include", nullptr, true}, "PATTERN", "examine only the files that match one of these patterns"},
+    {{"--exclude", nullptr, true},
+     "PATTERN",
+     "leave out the files and folders that match (a folder is\nnot walked)"},
+    {{"--from-list", nullptr, true}, "FILE", "the paths of FILE too, one a line (- for standard input)"},
+    {{"--null", "-0", false}, nullptr, "the lists' paths end in NUL, as find -print0 writes them"},
+    {{"--help", "-h", false}, nullptr, "this help"},
+    {{"--version", nullptr, false}, nullptr, "the program's version"},
+};
+static_assert(std::size(kScanOptions) == kVersion + 1, "one declaration for each option");
+
+// The options as the parser takes them.
+std::vector<KnownOption> KnownOptions() {
+    std::vector<KnownOption> known;
+    for (const ScanOption& option : kScanOptions) known.push_back(option.known);
+    return known;
+}
 
 struct VerdictName {
     const char* name;
@@ -69,12 +113,69 @@ bool ParseVerdicts(std::string_view text, unsigned& bits, std::string& error) {
     }
 }
 
+// Where a pattern goes wrong, or nullptr for one that is sound.
+const char* PatternFault(std::string_view pattern) {
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] == '\\') {
+            if (++k == pattern.size()) return "it ends in a lone \\";
+        } else if (pattern[k] == '[' && !PathPatternClassCloses(pattern, k)) {
+            return "a class opened by [ is never closed";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<std::string> ScanOptionNames() {
+    std::vector<std::string> names;
+    for (const ScanOption& option : kScanOptions) {
+        names.emplace_back(option.known.name);
+        if (option.known.alias != nullptr) names.emplace_back(option.known.alias);
+    }
+    return names;
+}
+
+std::string ScanHelpText() {
+    std::string text =
+        "usage: vexa-scan [OPTIONS] PATH...\n"
+        "       vexa-scan --help | --version\n"
+        "\n"
+        "Examines every file named and every file in the folders named, walked\n"
+        "recursively, as vexa examines one, and writes one record a file:\n"
+        "PATH: NAME, where NAME is the signature's name, Unknow!, or vexa's failure\n"
+        "text for a file that is not a PE image.\n"
+        "\n";
+    constexpr std::size_t kColumn = 19;
+    for (const ScanOption& option : kScanOptions) {
+        std::string shown = option.known.name;
+        if (option.known.alias != nullptr) shown += std::string(", ") + option.known.alias;
+        if (option.value != nullptr) shown += std::string(" ") + option.value;
+        text += "  " + shown + std::string(shown.size() < kColumn ? kColumn - shown.size() : 1, ' ');
+        for (const char* ch = option.help; *ch != '\0'; ++ch) {
+            text += *ch;
+            if (*ch == '\n') text += std::string(kColumn + 2, ' ');
+        }
+        text += '\n';
+    }
+    text +=
+        "\n"
+        "A pattern of --include and --exclude: * is any bytes but /, ** as a whole\n"
+        "part any parts, ? one byte but /, [a-z] and [!a-z] one byte of a class, \\\n"
+        "makes the next byte stand for itself. One without / is matched against a\n"
+        "file's or folder's name, one with / against its whole path as found.\n"
+        "\n"
+        "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
+        "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"
+        "usage, a signature file that cannot be read, or output that cannot be written.\n";
+    return text;
+}
 
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error) {
     std::vector<CommandItem> items;
-    if (!ParseCommandLine(args, kOptions, std::size(kOptions), items, error)) return OptionsOutcome::Usage;
+    const std::vector<KnownOption> known = KnownOptions();
+    if (!ParseCommandLine(args, known.data(), known.size(), items, error)) return OptionsOutcome::Usage;
     bool formats_given = false;
     unsigned only = 0;
     std::vector<std::string> named;
@@ -120,7 +221,13 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
             case kInclude:
             case kExclude:
                 if (item.value.empty()) {
-                    error = std::string(kOptions[item.option].name) + " needs a pattern";
+                    error =
+                        std::string(known[static_cast<std::size_t>(item.option)].name) + " needs a pattern";
+                    return OptionsOutcome::Usage;
+                }
+                if (const char* fault = PatternFault(item.value)) {
+                    error = std::string(known[static_cast<std::size_t>(item.option)].name) + " " +
+                            QuotedText(item.value) + ": " + fault;
                     return OptionsOutcome::Usage;
                 }
                 (item.option == kInclude ? options.include : options.exclude).push_back(item.value);
@@ -133,6 +240,7 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
                 options.lists.push_back(item.value);
                 break;
             case kNull: options.null_separated = true; break;
+            case kToolchain: options.toolchain = true; break;
             default: named.push_back(item.value);
         }
     }
@@ -142,6 +250,18 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
     options.paths = ExpandArgumentPatterns(named);
     if (options.paths.empty() && options.lists.empty()) {
         error = "no PATH given";
+        return OptionsOutcome::Usage;
+    }
+    if (options.null_separated && options.lists.empty()) {
+        error = "--null tells how the paths of a list end: it needs --from-list";
+        return OptionsOutcome::Usage;
+    }
+    // Standard input is read once, whole: by one option only.
+    std::size_t readers = options.signatures == "-" ? 1u : 0u;
+    for (const std::string& list : options.lists) readers += list == "-" ? 1u : 0u;
+    if (readers > 1) {
+        error = options.signatures == "-" ? "--signatures - and --from-list - would both read standard input"
+                                          : "--from-list - is given twice: standard input is read once";
         return OptionsOutcome::Usage;
     }
     return OptionsOutcome::Run;

@@ -49,8 +49,11 @@ void Sleep(Shared& shared, Waiting& waiting, Done done,
 // Notes of one kind shown before the rest of that kind are only counted.
 constexpr std::uint64_t kNotesShownOfAKind = 5;
 
+constexpr SkipReason kSkippedOwnOutput{"skipped, the file the records are written to", "output files",
+                                       "output file"};
+
 // The record of one job, in the run's format, with what the writer needs.
-void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished& finished) {
+void RecordOf(Shared& shared, const Job& job, ScanRecord& record, Finished& finished) {
     if (job.failed) {
         FailureRecord(job.path, job.status, job.reason, record);
     } else {
@@ -58,6 +61,15 @@ void RecordOf(const Shared& shared, const Job& job, ScanRecord& record, Finished
     }
     finished.text.clear();
     finished.verdict = VerdictOf(record);
+    finished.folder = job.failed && job.status == kStatusFolderUnreadable;
+    finished.own_output = shared.output_known && record.identified &&
+                          record.identity.device == shared.output.device &&
+                          record.identity.inode == shared.output.inode;
+    if (finished.own_output) {
+        Note(shared, job.path, kSkippedOwnOutput);
+        finished.text.clear();
+        return;
+    }
     finished.track = record.identified && (shared.track_every_file || job.named || record.identity.links > 1);
     finished.device = record.identity.device;
     finished.inode = record.identity.inode;
@@ -98,6 +110,17 @@ void Examine(Shared& shared, std::uint64_t batch, ScanRecord& record) {
     Wake(shared, shared.writer_wait);
 }
 
+// Whether this worker leaves the rest to the others: memory ran short,
+// and another worker goes on.
+bool Retire(Shared& shared) {
+    if (!MemoryRanShort()) return false;
+    std::size_t working = shared.working.load();
+    while (working > 1) {
+        if (shared.working.compare_exchange_weak(working, working - 1)) return true;
+    }
+    return false;
+}
+
 void Work(Shared& shared) {
     // Many workers open their files past the process's descriptor table
     // where the system allows, so that they do not queue for its lock.
@@ -106,6 +129,12 @@ void Work(Shared& shared) {
     for (;;) {
         std::uint64_t batch = 0;
         if (shared.stopped.load()) return;
+        if (Retire(shared)) {
+            // The wake this worker may have taken goes on to another, which
+            // takes the batch it was meant for.
+            Wake(shared, shared.workers_wait);
+            return;
+        }
         if (Claim(shared, batch)) {
             Examine(shared, batch, record);
             continue;
@@ -122,13 +151,17 @@ void Work(Shared& shared) {
 void RunWorker(void* shared) { Work(*static_cast<Shared*>(shared)); }
 
 // Starts workers up to the jobs asked for, but no more than files were
-// found. A worker that cannot be started ends the starting, with a note.
+// found. A worker that cannot be started, or would not have the memory to
+// work, ends the starting, with a note.
 void StartWorkers(Shared& shared) {
     while (!shared.no_more_workers && shared.workers.size() < shared.jobs_wanted &&
            shared.workers.size() < shared.found.load()) {
         PlatformThread thread;
-        std::string reason;
-        if (!StartThread(RunWorker, &shared, thread, reason)) {
+        std::string reason = "not enough memory";
+        const bool room = !MemoryRanShort() && MemoryAvailable(kWorkerRoom);
+        if (room) shared.working.fetch_add(1);
+        if (!room || !StartThread(RunWorker, &shared, thread, reason)) {
+            if (room) shared.working.fetch_sub(1);
             shared.no_more_workers = true;
             NoteLine(shared, "cannot start more than " + Plural(shared.workers.size(), "worker", "workers") +
                                  " (" + reason + "): " +
@@ -143,12 +176,17 @@ void StartWorkers(Shared& shared) {
 // Hands a record to the output unless --only or an earlier record of the
 // same file leaves it out, and counts it.
 void TakeRecord(Shared& shared, Finished& finished) {
+    if (finished.own_output) return;
     if (finished.track && !shared.seen.emplace(finished.device, finished.inode).second) {
         ++shared.tally.again;
         return;
     }
-    for (unsigned k = 0; k < 4; ++k) {
-        if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
+    if (finished.folder) {
+        ++shared.tally.folders_unreadable;
+    } else {
+        for (unsigned k = 0; k < 4; ++k) {
+            if (finished.verdict == 1u << k) ++shared.tally.by_verdict[k];
+        }
     }
     if ((finished.verdict & shared.options->only) == 0) return;
     ++shared.tally.written;
@@ -205,6 +243,7 @@ void Note(Shared& shared, const std::string& path, const SkipReason& why) {
         const std::lock_guard<std::mutex> hold(shared.error_lock);
         SkipCount& kind = shared.tally.skipped[why.note];
         kind.many = why.many;
+        kind.one = why.one;
         kind.noted = true;
         if (++kind.count > kNotesShownOfAKind) return;
     }
@@ -217,6 +256,7 @@ void CountSkip(Shared& shared, const SkipReason& why) {
     const std::lock_guard<std::mutex> hold(shared.error_lock);
     SkipCount& kind = shared.tally.skipped[why.note];
     kind.many = why.many;
+    kind.one = why.one;
     ++kind.count;
 }
 
@@ -387,6 +427,8 @@ void ShowSummary(const Shared& shared, double seconds) {
                        std::to_string(tally.by_verdict[1]) + " unknown, " +
                        Count(tally.by_verdict[2], "not a PE image", "not PE images") + ", " +
                        std::to_string(tally.by_verdict[3]) + " unreadable";
+    if (tally.folders_unreadable > 0)
+        line += "; " + Count(tally.folders_unreadable, "folder", "folders") + " unreadable";
     if (shared.options->only != kEveryVerdict) line += "; " + std::to_string(tally.written) + " written";
     std::uint64_t skipped = tally.again;
     for (const auto& kind : tally.skipped) skipped += kind.second.count;
@@ -394,12 +436,18 @@ void ShowSummary(const Shared& shared, double seconds) {
         line += "; " + std::to_string(skipped) + " skipped (";
         bool first = true;
         for (const auto& kind : tally.skipped) {
-            line += (first ? "" : ", ") + std::to_string(kind.second.count) + " " + kind.second.many;
+            line += (first ? "" : ", ") + Count(kind.second.count, kind.second.one, kind.second.many);
             first = false;
         }
         if (tally.again > 0)
             line += std::string(first ? "" : ", ") + std::to_string(tally.again) + " reached again";
         line += ")";
+    }
+    // The output stopped before every record was written (a reader such as
+    // head went away, or a write failed): the counts are of a part only.
+    if (shared.out->stopped) {
+        line += shared.out->failed ? "; cut short: the output could not be written"
+                                   : "; cut short: the reader of the output went away";
     }
     char rate[64];
     std::snprintf(rate, sizeof rate, "; %.2f s, %.0f files/s", seconds,
@@ -439,14 +487,26 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     shared.extras.hash = options.hash;
     shared.extras.explain = options.explain;
     shared.extras.identify = true;
+    shared.fields.toolchain = options.toolchain;
+    shared.extras.toolchain = options.toolchain;
     // Links followed may lead to any file again; paths named inside others
     // were dropped, unless patterns choose the files (a path named may be
     // one the walk of its folder leaves out).
     shared.track_every_file = options.follow || (options.paths.size() > 1 &&
                                                  (!options.include.empty() || !options.exclude.empty()));
+    shared.output_known = out.capture == nullptr && IdentifyStandardOutput(shared.output);
     std::size_t jobs = options.jobs;
     if (jobs == 0) jobs = DefaultJobs(ProcessorsToRunOn(), CanOpenPastDescriptorTable());
     jobs = std::min(jobs, kMaxJobs);
+    // No more jobs than there is room for: the records in flight and the
+    // workers follow the jobs.
+    jobs = std::max<std::size_t>(1, std::min(jobs, BlocksAvailable(kWorkerRoom, jobs)));
+    // Each worker, each look-ahead lister and the walk hold one file or
+    // folder open at a time: together no more than the limit of open files
+    // leaves. With room for one only, the main thread walks and examines.
+    const std::size_t slots = FreeFileSlots();
+    if (slots > 1) jobs = std::min(jobs, slots - 1);
+    shared.listers = std::min(ListersFor(jobs), slots > jobs + 1 ? slots - jobs - 1 : 0);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
     shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));
@@ -457,26 +517,36 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     std::string reason;
     if (out.stopped) {
         // The header could not be written: nothing is examined.
-    } else if (StartThread(RunWalk, &shared, walker, reason)) {
+    } else if (slots > 1 && StartThread(RunWalk, &shared, walker, reason)) {
         WriteRecords(shared);
         JoinThread(walker);
     } else {
         // No thread at all: the main thread walks, examines and writes.
-        NoteLine(shared, "cannot start a thread (" + reason + "): the files are examined one by one");
+        NoteLine(shared, slots > 1
+                             ? "cannot start a thread (" + reason + "): the files are examined one by one"
+                             : std::string("room for one open file only (the limit of open files): the "
+                                           "files are examined one by one"));
         shared.alone = true;
         shared.no_more_workers = true;
         Walk(shared);
     }
     for (PlatformThread& worker : shared.workers) JoinThread(worker);
     const int status = FinishOut(out, shared.unreadable ? kExitIncomplete : kExitDone);
-    if (!options.quiet) {
-        const bool summary = options.summary == SummaryRule::Always || StandardErrorIsTerminal();
-        if (summary) {
-            ShowSummary(shared,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        } else if (!options.no_notes) {
-            ShowNotesLeftOut(shared);
-        }
+    // A summary asked for is shown, --quiet or not.
+    const bool summary =
+        options.summary == SummaryRule::Always || (!options.quiet && StandardErrorIsTerminal());
+    if (summary) {
+        ShowSummary(shared, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else if (!options.quiet && !options.no_notes) {
+        ShowNotesLeftOut(shared);
+    }
+    // The status says that something could not be read, which --only left
+    // out of the records: a note says what, unless the summary did.
+    const std::uint64_t unread = shared.tally.by_verdict[3] + shared.tally.folders_unreadable;
+    if (!summary && !options.quiet && unread > 0 && (options.only & kVerdictUnreadable) == 0) {
+        NoteLine(shared, Count(shared.tally.by_verdict[3], "file", "files") + " and " +
+                             Count(shared.tally.folders_unreadable, "folder", "folders") +
+                             " could not be read; --only leaves their records out");
     }
     return status;
 }

@@ -34,6 +34,10 @@ constexpr std::uint64_t kRecordsPerJob = 64;
 // Files in a batch at most: the walk hands them on, a worker takes them and
 // the writer writes their records at once, so that the threads meet rarely.
 constexpr std::size_t kBatch = 32;
+// The room a worker needs: its stack (8 MiB where the system's default
+// is) and as much again to examine files. One starts only while that much
+// can be had, so that those started have room to work.
+constexpr std::size_t kWorkerRoom = std::size_t{16} << 20;
 
 struct Job {
     std::string path;
@@ -49,6 +53,8 @@ struct Job {
 struct Finished {
     std::string text;
     unsigned verdict = 0;
+    bool folder = false;      // a folder that could not be read, not a file
+    bool own_output = false;  // the file the records are written to: left out
     bool track = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -59,12 +65,14 @@ struct Finished {
 struct SkipCount {
     std::uint64_t count = 0;
     const char* many = "";
+    const char* one = "";
     bool noted = false;
 };
 
 // What the run counts for its summary.
 struct Tally {
-    std::uint64_t by_verdict[4] = {};  // named, unknown, not PE, unreadable
+    std::uint64_t by_verdict[4] = {};  // of files: named, unknown, not PE, unreadable
+    std::uint64_t folders_unreadable = 0;
     std::uint64_t written = 0;
     std::uint64_t again = 0;                   // files reached a second time, left out
     std::map<std::string, SkipCount> skipped;  // by the note's text
@@ -101,6 +109,11 @@ struct Shared {
     // several paths): each one's identity is kept; else only those named
     // and those with more than one name.
     bool track_every_file = false;
+    // Standard output, when it is a file on a disk, which the walk may
+    // reach (vexa-scan . > out.txt): that file is left out, not examined
+    // while it grows.
+    bool output_known = false;
+    FileIdentity output;
     std::unique_ptr<Slot[]> ring;
     std::uint64_t ring_size = 1;
     std::atomic<std::uint64_t> handed{
@@ -124,8 +137,14 @@ struct Shared {
     // when the system starts no more. None at all: the walk examines.
     // Only the walk's thread starts them.
     std::size_t jobs_wanted = 1;
+    // The look-ahead listers the walk may start, within the limit of open
+    // files with the workers.
+    std::size_t listers = 0;
     std::vector<PlatformThread> workers;
     bool no_more_workers = false;
+    // Workers that go on taking batches: when memory runs short, all but
+    // one retire after their batch.
+    std::atomic<std::size_t> working{0};
     // Nobody but the main thread: the walk examines and writes.
     bool alone = false;
     std::vector<Job> pending;  // the walk's jobs not yet handed on

@@ -1,7 +1,33 @@
+#include "image/little_endian.h"
 #include "scan/scan.h"
 
 namespace vexa {
 namespace {
+
+// Whether the image has a CLR runtime header (it is a .NET assembly), read
+// at the places of its own optional header: a PE32+ image's directories
+// lie 16 bytes further on than the 32-bit layout that the report reads, so
+// its entry is read from the file. The entry counts only where the header
+// declares that many directories and is long enough to hold it.
+bool HasRuntimeHeader(const Examination& found, InputFile& file) {
+    constexpr std::size_t kOptional = 24;  // the optional header, after "PE\0\0" and the file header
+    constexpr std::size_t kIndex = 14;     // the CLR runtime header's directory
+    const bool wide = Magic(found.pe) == 0x20B;
+    const std::size_t count_at = kOptional + (wide ? 108 : 92);
+    const std::size_t entry_at = kOptional + (wide ? 112 : 96) + 8 * kIndex;
+    if (LoadU32Le(found.pe.bytes.data(), count_at) <= kIndex ||
+        SizeOfOptionalHeader(found.pe) < entry_at + 8 - kOptional)
+        return false;
+    std::uint8_t entry[8] = {};
+    if (entry_at + 8 <= found.pe.bytes.size()) {
+        std::copy(found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(entry_at),
+                  found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(entry_at + 8), entry);
+    } else {
+        ReadImageBytesAt(file, std::int64_t{e_lfanew(found.dos)} + 1 + static_cast<std::int64_t>(entry_at),
+                         entry, sizeof entry);
+    }
+    return LoadU32Le(entry, 0) != 0 && LoadU32Le(entry, 4) != 0;
+}
 
 // The SHA-256 of the file, read again from its first byte: a file that is
 // not the one examined, or that changed while it was read, gets no hash.
@@ -39,9 +65,16 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     record = ScanRecord{};
     record.path = path;
     Examination found;
+    InputFile file;
     const bool image =
-        ExamineImage(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks, found,
-                     extras.identify || extras.hash);
+        ExamineImageKeptOpen(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks,
+                             found, extras.identify || extras.hash, file);
+    if (image && extras.toolchain) {
+        record.toolchain = IdentifyToolchain(file, found);
+        record.toolchain_read = true;
+    }
+    if (image) record.runtime_header = HasRuntimeHeader(found, file);
+    CloseImage(file);
     record.opened = found.opened;
     record.size = found.length;
     record.reason = std::move(found.reason);

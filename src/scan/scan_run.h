@@ -24,11 +24,12 @@ struct ScanOptions {
     std::size_t jobs = 0;    // 0: the default (DefaultJobs)
     bool unordered = false;
     bool follow = false;
-    bool quiet = false;     // no notes, no progress line, no summary
+    bool quiet = false;     // no notes, no progress line, no summary unless asked for
     bool no_notes = false;  // no notes; the progress line and the summary stay
     SummaryRule summary = SummaryRule::OnTerminal;
     bool hash = false;
     bool explain = false;
+    bool toolchain = false;            // what built each image, from its structure
     unsigned only = kEveryVerdict;     // the verdicts whose records are written
     std::vector<std::string> include;  // patterns a file's path must match (any)
     std::vector<std::string> exclude;  // patterns no file's or folder's path may match
@@ -43,6 +44,13 @@ enum class OptionsOutcome { Run, Help, Version, Usage };
 // what was wrong. The lists are read later, by ReadPathLists.
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error);
+
+// The text of --help: the usage, what the program does, a line for each
+// option it takes, what a pattern is matched against, the exit statuses.
+std::string ScanHelpText();
+
+// Every option the command line takes, each name and alias ("--jobs", "-j").
+std::vector<std::string> ScanOptionNames();
 
 // Runs the scan, its records into `out`; gives the exit status: 0 when
 // every file was read, 1 when some file or folder could not be, 2 when the

@@ -10,6 +10,21 @@ void AppendText(std::string& out, const ScanRecord& r, const RecordFields& field
     out += ": ";
     if (r.image) {
         AppendTextField(out, r.signature);
+        if (fields.toolchain && r.toolchain_read) {
+            // [NAME VERSION], and with --explain the facts that gave it.
+            const std::string text = ToolchainText(r.toolchain);
+            out += " [";
+            AppendTextField(out, text.empty() ? "toolchain unknown" : text);
+            if (fields.explain) {
+                const char* separator = ": ";
+                for (const std::string& fact : r.toolchain.evidence) {
+                    out += separator;
+                    AppendTextField(out, fact);
+                    separator = "; ";
+                }
+            }
+            out += ']';
+        }
         if (fields.explain && r.explained && r.why.best.line != 0) {
             out +=
                 " (line " + std::to_string(r.why.best.line) + ", score " + std::to_string(r.why.best.count);

@@ -7,7 +7,6 @@
 
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
-#include "scan/scan_jobs.h"
 #include "scan/scan_pool.h"
 
 namespace vexa {
@@ -148,7 +147,7 @@ void Walk(Shared& shared) {
     rules.include = shared.options->include;
     rules.exclude = shared.options->exclude;
     rules.walk_folders_once = shared.options->follow;
-    rules.listers = ListersFor(shared.jobs_wanted);
+    rules.listers = shared.alone ? 0 : shared.listers;
     WalkPaths(shared.options->paths, rules, Visit, &shared);
     FlushPending(shared);
     shared.walk_ended.store(true);

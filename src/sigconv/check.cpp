@@ -300,6 +300,7 @@ void CheckSignatureFile(std::string_view data, FileCheck& check) {
     }
     if (pending) UnusedDirective(check, directive, "no line follows it");
     check.lines = line;
+    if (data.empty()) Add(check, 1, false, "the file is empty: it names nothing, and every name is Unknow!");
     const std::size_t ctrl_z = read.size();
     if (ctrl_z < data.size() && ctrl_z + 1 < data.size()) {
         // The 1Ah stands on the line being read, or starts the next one.

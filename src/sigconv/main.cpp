@@ -8,6 +8,7 @@
 #include "companion/exit_status.h"
 #include "companion/options.h"
 #include "companion/tool_output.h"
+#include "platform/platform.h"
 #include "sigconv/sigconv_run.h"
 
 namespace {
@@ -46,6 +47,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
+    vexa::GuardAllocations("vexa-sigconv", vexa::kExitFailed);
     vexa::ToolOutput out;
     out.program = "vexa-sigconv";
     vexa::SigconvRequest request;

@@ -25,6 +25,7 @@ struct MakerOptions {
     std::uint16_t machine = 0;
     bool has_machine = false;
     bool strict = false;
+    bool by_toolchain = false;  // no NAME: the samples grouped by what built them
     bool help = false;
     bool version = false;
     MaskRules rules;

@@ -6,12 +6,14 @@
 #include "companion/exit_status.h"
 #include "companion/options.h"
 #include "companion/tool_output.h"
+#include "platform/platform.h"
 #include "sigmake/front.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vexa-sigmake [OPTION...] NAME [FILE|DIR...] [--against FILE|DIR...]\n"
+    "       vexa-sigmake [OPTION...] --by-toolchain FILE|DIR...\n"
     "Prints one signature line for each start-up routine that the samples share. A DIR is read\n"
     "whole; files in it that are not PE images are skipped.\n"
     "  --from-list FILE  also take the samples named in FILE, one path a line (- for standard input)\n"
@@ -27,12 +29,15 @@ constexpr const char* kUsage =
     "  --next-routine    where the fill after the entry's first jump or return ends on the\n"
     "                    16-byte boundary, also decode the routine that the linker put there\n"
     "  --end-at-call     end each sample's code after its first call\n"
+    "  --by-toolchain    group the samples by what built them, read from their structure, and\n"
+    "                    make each group's lines under that name (no NAME is given)\n"
     "  --members FILE    write each printed line's name and its samples to FILE, tab-separated\n"
     "  --signatures FILE the signature file the lines are for: leave out lines that its lines\n"
     "                    beat, and tell with --against which of its lines the new ones take from\n"
     "  --against ...     tell which files (folders are searched whole) each new line would claim\n"
     "  --help, --version\n"
-    "Exit status: 0 when lines were made, 1 when no line is left, no sample is found or\n"
+    "Exit status: 0 when lines were made from every sample, 1 when a sample could not be\n"
+    "read (the lines of the others are printed), no line is left, no sample is found or\n"
     "--strict stops, 2 for bad usage, a file that cannot be read or written, or output\n"
     "that cannot be written.\n";
 
@@ -40,6 +45,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     vexa::PrepareToolStreams();
+    vexa::GuardAllocations("vexa-sigmake", vexa::kExitFailed);
     vexa::ToolOutput out;
     out.program = "vexa-sigmake";
     vexa::MakerOptions options;

@@ -21,14 +21,15 @@ enum Option {
     kEndAtCall,
     kAgainst,
     kHelp,
-    kVersion
+    kVersion,
+    kByToolchain
 };
 constexpr KnownOption kOptions[] = {
-    {"--min-fixed", nullptr, true},    {"--from-list", nullptr, true},    {"--machine", nullptr, true},
-    {"--members", nullptr, true},      {"--signatures", nullptr, true},   {"--strict", nullptr, false},
-    {"--past-code", nullptr, false},   {"--end-at-jump", nullptr, false}, {"--next-routine", nullptr, false},
-    {"--end-at-call", nullptr, false}, {"--against", nullptr, false},     {"--help", "-h", false},
-    {"--version", nullptr, false},
+    {"--min-fixed", nullptr, true},    {"--from-list", nullptr, true},     {"--machine", nullptr, true},
+    {"--members", nullptr, true},      {"--signatures", nullptr, true},    {"--strict", nullptr, false},
+    {"--past-code", nullptr, false},   {"--end-at-jump", nullptr, false},  {"--next-routine", nullptr, false},
+    {"--end-at-call", nullptr, false}, {"--against", nullptr, false},      {"--help", "-h", false},
+    {"--version", nullptr, false},     {"--by-toolchain", nullptr, false},
 };
 
 // One option's meaning; false with the error.
@@ -81,6 +82,7 @@ bool TakeOption(const CommandItem& item, MakerOptions& options, bool& against, s
         case kAgainst: against = true; return true;
         case kHelp: options.help = true; return true;
         case kVersion: options.version = true; return true;
+        case kByToolchain: options.by_toolchain = true; return true;
         default: break;
     }
     return true;
@@ -97,7 +99,7 @@ bool ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& optio
             if (!TakeOption(item, options, against, error)) return false;
         } else if (against) {
             options.against.push_back(item.value);
-        } else if (!have_name) {
+        } else if (!have_name && !options.by_toolchain) {
             options.name = item.value;
             have_name = true;
         } else {
@@ -105,7 +107,11 @@ bool ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& optio
         }
     }
     if (options.help || options.version) return true;
-    if (!have_name) {
+    if (options.by_toolchain && (against || !options.signatures.empty())) {
+        error = "--by-toolchain takes neither --against nor --signatures";
+        return false;
+    }
+    if (!have_name && !options.by_toolchain) {
         error = "no NAME for the lines";
         return false;
     }

@@ -55,9 +55,10 @@ bool ReadAgainst(const ToolOutput& out, const std::vector<std::string>& names, A
     return true;
 }
 
-// The samples, read. False when --strict stops the run.
+// The samples, read; `left_out` counts those that could not be read.
+// False when --strict stops the run.
 bool ReadSamples(const ToolOutput& out, const MakerOptions& options, const std::vector<std::string>& listed,
-                 std::vector<ReadSampleRecord>& records) {
+                 std::vector<ReadSampleRecord>& records, std::size_t& left_out) {
     std::vector<std::string> unreadable_folders;
     const std::vector<SamplePath> paths = ExpandSamplePaths(options.samples, listed, unreadable_folders);
     std::size_t failed = unreadable_folders.size(), not_pe = 0, other_machines = 0;
@@ -90,6 +91,7 @@ bool ReadSamples(const ToolOutput& out, const MakerOptions& options, const std::
         Say(out, "--strict: " + Plural(failed, "sample", "samples") + " could not be read, no line is made");
         return false;
     }
+    left_out = failed;
     if (failed > 0) Say(out, "left out " + Plural(failed, "sample", "samples") + " that could not be read");
     if (other_machines > 0) {
         Say(out, "--machine " + ShownText(options.machine_text) + ": left out " +
@@ -103,6 +105,20 @@ std::string Counts(const DerivedLine& line, std::size_t samples) {
            ", " + std::to_string(CountOfKind(line.code, TokenKind::Fixed)) + " fixed, " +
            std::to_string(CountOfKind(line.code, TokenKind::Operand)) + " wildcarded as operands, " +
            std::to_string(CountOfKind(line.code, TokenKind::Disagree)) + " by disagreement";
+}
+
+// Whether the samples `indices` are all alike in what the derivation
+// reads of them (copies of one build, as a rule): then nothing shows which
+// of their bytes other builds change.
+bool AlikeAtEntry(const std::vector<ReadSampleRecord>& records, const std::vector<std::size_t>& indices) {
+    for (const std::size_t r : indices) {
+        const Sample& a = records[indices.front()].sample;
+        const Sample& b = records[r].sample;
+        if (a.machine != b.machine || a.image_base != b.image_base || a.size_of_image != b.size_of_image ||
+            a.entry_rva != b.entry_rva || a.code_length != b.code_length || a.code != b.code)
+            return false;
+    }
+    return true;
 }
 
 // A name read from the signature file, as a message shows it.
@@ -151,10 +167,15 @@ std::size_t PrintLines(ToolOutput& out, const MakerOptions& options,
                              ", which matches wherever it does and scores at least as much");
             } else if (group.printed_index[k] != static_cast<std::size_t>(-1)) {
                 const MadeLine& printed = made.printed[group.printed_index[k]];
-                Say(out, ShownText(printed.derived.name) + ": " + counts +
-                             (line.members.size() == 1
-                                  ? "; from a single sample: nothing shows which bytes other builds change"
-                                  : ""));
+                const char* alone = "";
+                if (line.members.size() == 1) {
+                    alone = "; from a single sample: nothing shows which bytes other builds change";
+                } else if (AlikeAtEntry(records, group.derived_samples[k])) {
+                    alone =
+                        "; its samples are alike at the entry (copies of one build?): nothing shows which "
+                        "bytes other builds change";
+                }
+                Say(out, ShownText(printed.derived.name) + ": " + counts + alone);
             }
         }
     }
@@ -251,12 +272,58 @@ bool CheckSignatureFile(const ToolOutput& out, const MakerOptions& options) {
     return true;
 }
 
+// --by-toolchain: the lines of each group of samples that one toolchain
+// built, under its name, the groups in the order of their names; samples
+// of no known toolchain are left out. Gives the number of lines printed,
+// the members of each line added to `members`.
+std::size_t PrintToolchainLines(ToolOutput& out, const MakerOptions& options,
+                                const std::vector<ReadSampleRecord>& records, std::string& members) {
+    std::vector<std::string> names, toolchains;
+    std::size_t unknown = 0;
+    for (const ReadSampleRecord& record : records) {
+        toolchains.push_back(SampleToolchain(record.path));
+        if (toolchains.back().empty()) {
+            ++unknown;
+        } else if (std::find(names.begin(), names.end(), toolchains.back()) == names.end()) {
+            names.push_back(toolchains.back());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    if (unknown > 0) {
+        Say(out, "--by-toolchain: left out " + Plural(unknown, "sample whose toolchain is not known",
+                                                      "samples whose toolchain is not known"));
+    }
+    std::size_t printed = 0;
+    for (const std::string& name : names) {
+        std::vector<ReadSampleRecord> group;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (toolchains[r] == name) group.push_back(records[r]);
+        }
+        Say(out, ShownText(name) + ": " + Plural(group.size(), "sample", "samples") + " of this toolchain");
+        const MadeLines made = MakeLines(name, group, options.rules, options.min_fixed);
+        printed += PrintLines(out, options, group, made);
+        members += MembersText(group, made);
+    }
+    return printed;
+}
+
 }  // namespace
 
 int RunMaker(const MakerOptions& options, ToolOutput& out) {
-    if (const char* problem = NameProblem(options.name)) {
+    if (const char* problem = options.by_toolchain ? nullptr : NameProblem(options.name)) {
         Say(out, "cannot use the name " + QuotedText(options.name) + ": " + problem);
         return kExitFailed;
+    }
+    {
+        // The name of the lines comes first: a name that is a path here is
+        // most likely a sample given in its place.
+        PathInfo info;
+        std::string reason;
+        if (InspectPath(options.name, true, info, reason)) {
+            Say(out, "warning: the name " + QuotedText(options.name) + " is also a " +
+                         (info.kind == EntryKind::Directory ? "folder" : "file") +
+                         " here, taken as the lines' name, not as samples (vexa-sigmake NAME [FILE|DIR...])");
+        }
     }
     // Everything the run reads and writes besides the samples is tried
     // first, so that a wrong name stops it before any line is printed.
@@ -279,7 +346,8 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
     }
 
     std::vector<ReadSampleRecord> records;
-    if (!ReadSamples(out, options, listed, records)) {
+    std::size_t left_out = 0;
+    if (!ReadSamples(out, options, listed, records, left_out)) {
         std::string reason;
         (void)CloseWrittenFile(members, reason);
         return kExitIncomplete;
@@ -291,6 +359,25 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
         std::string reason;
         (void)CloseWrittenFile(members, reason);
         return kExitIncomplete;
+    }
+    if (options.by_toolchain) {
+        std::string text;
+        const std::size_t printed = PrintToolchainLines(out, options, records, text);
+        if (members.open) {
+            std::string reason, close_reason;
+            const bool written = WriteFileAll(members, text.data(), text.size(), reason);
+            const bool closed = CloseWrittenFile(members, close_reason);
+            if (!written || !closed) {
+                Say(out,
+                    "--members " + ShownText(options.members) + ": " + (written ? close_reason : reason));
+                return FinishOut(out, kExitFailed);
+            }
+        }
+        if (printed == 0) {
+            Say(out, "no line is left");
+            return FinishOut(out, kExitIncomplete);
+        }
+        return FinishOut(out, kExitDone);
     }
     MadeLines made = DeriveMachineLines(options.name, records, options.rules, options.min_fixed);
     SignatureFileVerdict verdict;
@@ -325,7 +412,9 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
     }
     if (!options.against.empty())
         TellAgainst(out, against, made, verdict.winners, !options.signatures.empty());
-    return FinishOut(out, kExitDone);
+    // Lines made without some of the samples asked for: done, but what was
+    // given has a fault.
+    return FinishOut(out, left_out > 0 ? kExitIncomplete : kExitDone);
 }
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 #include "image/examine.h"
 #include "platform/platform.h"
 #include "sigmake/sample.h"
+#include "toolchain/toolchain.h"
 
 namespace vexa {
 
@@ -44,6 +45,20 @@ bool ReadSample(const std::string& path, Sample& sample, std::string& failure, S
     sample.code = found.code;
     kind = SampleFailure::None;
     return true;
+}
+
+std::string SampleToolchain(const std::string& path) {
+    Examination found;
+    InputFile image;
+    std::string name;
+    if (ExamineImageKeptOpen(path, NameRule::PathFollowingLinks, found, false, image)) {
+        name = IdentifyToolchain(image, found).name;
+    }
+    CloseImage(image);
+    for (char& ch : name) {
+        if (ch == ',') ch = ';';
+    }
+    return name;
 }
 
 }  // namespace vexa

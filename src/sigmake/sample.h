@@ -40,6 +40,11 @@ enum class SampleFailure { None, NotFound, IsDirectory, Unreadable, NotPeImage }
                               SampleFailure& kind);
 [[nodiscard]] bool ReadSample(const std::string& path, Sample& sample, std::string& failure);
 
+// The name of what built a sample, from its structure (empty when nothing
+// certain was found), in the form a line's name takes: its commas become
+// semicolons.
+std::string SampleToolchain(const std::string& path);
+
 // A sample file to read: named on the command line or in a list, or found
 // in a folder, where files that are no PE images are skipped quietly.
 struct SamplePath {

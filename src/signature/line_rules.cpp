@@ -76,6 +76,7 @@ bool TextShapeSettled(const TextShape& shape) {
 }
 
 const char* TextShapeWarning(const TextShape& shape) {
+    if (shape.seen == 0) return "it is empty: every name is Unknow!";
     if (shape.lf && !shape.cr) {
         return "its lines end in LF only, but only CR or CR LF ends a line: the whole file is one line, "
                "and every name is Unknow!";

@@ -55,7 +55,8 @@ struct TextShape {
 void FeedTextShape(TextShape& shape, const std::uint8_t* bytes, std::size_t size);
 // True once more bytes cannot change what TextShapeWarning says.
 bool TextShapeSettled(const TextShape& shape);
-// What the shape means for the reader, or nullptr when nothing is wrong.
+// What the shape means for the reader, or nullptr when nothing is wrong;
+// a file of no byte at all is empty, which names nothing.
 const char* TextShapeWarning(const TextShape& shape);
 
 }  // namespace vexa

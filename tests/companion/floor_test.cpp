@@ -18,7 +18,7 @@ namespace {
 
 constexpr vexa::KnownOption kKnown[] = {
     {"--json", nullptr, false},
-    {"--jobs", nullptr, true},
+    {"--jobs", "-j", true},
     {"--quiet", "-q", false},
 };
 
@@ -59,6 +59,11 @@ TEST(OptionParserTest, BothValueFormsAliasesAndTheEndOfOptions) {
         {{"--bogus=1"}, "!unknown option \"--bogus\""},
         {{"-x"}, "!unknown option \"-x\""},
         {{"-q=1"}, "!unknown option \"-q=1\""},  // only long options take "=value"
+        // A short alias that takes a value has it next, or attached.
+        {{"-j", "4", "-j8", "-j", "-q"}, "o1=4 o1=8 o1=-q"},
+        {{"-j"}, "!--jobs needs a value"},
+        {{"-qj4"}, "!unknown option \"-qj4\""},  // no bundles
+        {{"-q4"}, "!unknown option \"-q4\""},    // an alias without a value takes none attached
         {{"--\x1B[2J"}, "!unknown option \"--\\x1B[2J\""},
     };
     for (const auto& c : cases) {

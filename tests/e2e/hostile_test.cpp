@@ -160,17 +160,30 @@ TEST(HostileTest, BrokenStandardOutput) {
     TempDir dir;
     dir.Write("many.exe", BuildImage(layout));
     dir.Write("small.exe", ConsoleImage());
-    for (const StdoutKind kind : {StdoutKind::Closed, StdoutKind::DevFull, StdoutKind::PipeClosedEarly}) {
+    // A report that cannot be written is a failed run, told in one line
+    // with the system's reason; a reader that went away is no failure.
+    struct Case {
+        StdoutKind kind;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{StdoutKind::Closed, "vexa: cannot write the output: Bad file descriptor\n"},
+          Case{StdoutKind::DevFull, "vexa: cannot write the output: No space left on device\n"},
+          Case{StdoutKind::PipeClosedEarly, ""}}) {
+        const bool lost = c.said[0] != '\0';
         for (const char* name : {"many.exe", "small.exe"}) {
             SCOPED_TRACE(name);
-            const ToolRun run = RunTool({name}, dir.path, kind);
+            const ToolRun run = RunTool({name}, dir.path, c.kind);
             EXPECT_EQ(run.signal, 0);
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, lost ? 1 : 0);
+            EXPECT_EQ(run.err, c.said);
         }
-        // A failure keeps its status too.
-        EXPECT_EQ(RunTool({"missing.exe"}, dir.path, kind).status, 1);
-        EXPECT_EQ(RunTool({}, dir.path, kind).status, 1);
+        // A failure keeps its status, and the lost message is told.
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"missing.exe"}, {}}) {
+            const ToolRun run = RunTool(args, dir.path, c.kind);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, c.said);
+        }
     }
 }
 

@@ -105,5 +105,33 @@ TEST(Win32Test, LockedOrHiddenSignatureFile) {
     EXPECT_EQ(LastLine(RunTool({"console.exe"}, dir.path).out), "Comp/Enc/Pack  : Example Compiler 6");
 }
 
+TEST(Win32Test, BrokenStandardOutput) {
+    // As on POSIX systems: a report that cannot be written fails the run
+    // with one line that names the reason; a reader that went away does not.
+    ImageLayout layout;
+    layout.NumberOfSections = 20000;  // a report larger than a pipe holds
+    layout.file_length = 0x80 + 24 + 224 + 40 * 20000;
+    TempDir dir;
+    dir.Write("many.exe", BuildImage(layout));
+    dir.Write("small.exe", ConsoleImage());
+    const struct {
+        StdoutKind kind;
+        const char* said;
+    } cases[] = {
+        {StdoutKind::Closed, "vexa: cannot write the output: Bad file descriptor\n"},
+        {StdoutKind::DevFull, "vexa: cannot write the output: Permission denied\n"},
+        {StdoutKind::PipeClosedEarly, ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"many.exe", "small.exe", "missing.exe"}) {
+            SCOPED_TRACE(name);
+            const ToolRun run = RunTool({name}, dir.path, c.kind);
+            const bool failure = std::string(name) == "missing.exe" || c.said[0] != '\0';
+            EXPECT_EQ(run.status, failure ? 1 : 0);
+            EXPECT_EQ(run.err, c.said);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexa_test

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -193,6 +195,19 @@ TEST(ScanEndToEndTest, BadUsage) {
         {{"--signatures=", "tree"}, "--signatures needs a file name"},
         {{"--colour", "tree"}, "unknown option \"--colour\""},
         {{"--quiet=yes", "tree"}, "--quiet takes no value"},
+        {{"-j", "0", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"-jfour", "tree"}, "--jobs needs a number from 1 to 999999"},
+        {{"-j"}, "--jobs needs a value"},
+        // Standard input is read once.
+        {{"--signatures", "-", "--from-list", "-"},
+         "--signatures - and --from-list - would both read standard input"},
+        {{"--from-list=-", "--from-list", "-"}, "--from-list - is given twice: standard input is read once"},
+        {{"-0", "tree"}, "--null tells how the paths of a list end: it needs --from-list"},
+        {{"--null", "tree"}, "--null tells how the paths of a list end: it needs --from-list"},
+        // A pattern that is not sound.
+        {{"--include", "[", "tree"}, "--include \"[\": a class opened by [ is never closed"},
+        {{"--exclude", "sub/[a-", "tree"}, "--exclude \"sub/[a-\": a class opened by [ is never closed"},
+        {{"--include", "*.exe\\", "tree"}, "--include \"*.exe\\\\\": it ends in a lone \\"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.err);
@@ -208,6 +223,11 @@ TEST(ScanEndToEndTest, BadUsage) {
         unreadable.err,
         SystemText("vexa-scan: cannot read the signature file no-such.sig: No such file or directory\n"));
     EXPECT_EQ(unreadable.status, 2);
+    // A folder is named as the other programs name it.
+    const ToolRun folder = RunTool({"--signatures", "tree", "tree"}, dir.path);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_EQ(folder.err, "vexa-scan: cannot read the signature file tree: Is a directory\n");
+    EXPECT_EQ(folder.status, 2);
     // "--" ends the options: a file may be named like one.
     dir.Write("--json", "MZ");
     EXPECT_EQ(RunTool({"--quiet", "--", "--json"}, dir.path).out,
@@ -360,6 +380,59 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
 
 // The hash of every file read, in each format: the SHA-256 of the whole
 // file, as sha256sum gives it.
+// "dotnet" says whether the image has a CLR runtime header by its own
+// layout, where the directory table keeps the report's 32-bit reading: a
+// PE32+ image's entry 14 lies 16 bytes further on, where the 32-bit layout
+// reads the import address table of every native 64-bit program.
+TEST(ScanEndToEndTest, DotNetIsTheImagesOwnRuntimeHeader) {
+    const auto layout = [](std::uint32_t count, std::uint16_t optional) {
+        ImageLayout image;
+        image.NumberOfRvaAndSizes = count;
+        image.SizeOfOptionalHeader = optional;
+        image.sections = {{".text", 0x200, 0x1000, 0x400, 0x200}};
+        return image;
+    };
+    const auto with = [](ImageLayout image, std::size_t index) {
+        image.DirectoryRvas[index] = 0x2000;
+        image.DirectorySizes[index] = 0x48;
+        return image;
+    };
+    const struct {
+        const char* name;
+        std::string image;
+        bool dotnet;
+    } rows[] = {
+        {"pe32-assembly.exe", BuildImage(with(layout(16, 224), 14)), true},
+        {"pe32-native.exe", BuildImage(with(layout(16, 224), 12)), false},
+        // Directories the header does not declare, or has no room for.
+        {"pe32-count-14.exe", BuildImage(with(layout(14, 224), 14)), false},
+        {"pe32-short-header.exe", BuildImage(with(layout(16, 208), 14)), false},
+        {"pe32plus-assembly.exe", BuildImage64(with(layout(16, 240), 14), 0x1000), true},
+        // The import address table, which the report shows as index 14.
+        {"pe32plus-native.exe", BuildImage64(with(layout(16, 240), 12), 0x1000), false},
+        {"pe32plus-count-14.exe", BuildImage64(with(layout(14, 240), 14), 0x1000), false},
+        {"pe32plus-short-header.exe", BuildImage64(with(layout(16, 224), 14), 0x1000), false},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.Write(row.name, row.image);
+        const ToolRun json = RunTool({"--quiet", "--json", row.name}, dir.path);
+        ASSERT_EQ(json.status, 0);
+        const JsonValue record = ParseJson(json.out);
+        EXPECT_EQ(record["status"].text, "ok");
+        EXPECT_EQ(record["dotnet"].boolean, row.dotnet);
+        const ToolRun csv = RunTool({"--quiet", "--csv", row.name}, dir.path);
+        EXPECT_NE(csv.out.find(std::string(row.dotnet ? ",true," : ",false,")), std::string::npos) << csv.out;
+    }
+    // The directory table keeps the report's reading: the native PE32+
+    // image's import address table appears as index 14.
+    const JsonValue native = ParseJson(RunTool({"--quiet", "--json", "pe32plus-native.exe"}, dir.path).out);
+    bool listed = false;
+    for (const JsonValue& directory : native["directories"].items) listed |= directory["index"].number == 14;
+    EXPECT_TRUE(listed);
+}
+
 TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     TempDir dir;
     dir.Write("abc.txt", "abc");
@@ -385,6 +458,89 @@ TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     EXPECT_EQ(rows[2].substr(rows[2].size() - 3), ",,\n") << rows[2];  // nothing read, no hash
 }
 
+// The console image as MinGW-w64's GCC would leave it: GNU ld's version,
+// the run-time's text and GCC's identification texts in .rdata.
+std::string MingwConsoleImage() {
+    ImageLayout layout = ConsoleImageLayout();
+    layout.MajorLinkerVersion = 2;
+    layout.MinorLinkerVersion = 40;
+    layout.patches.emplace_back(0x2100, std::string("Mingw-w64 runtime failure:\0", 27));
+    layout.patches.emplace_back(0x2200, std::string("GCC: (GNU) 12 20220819\0GCC: (GNU) 12-win32\0"
+                                                    "GCC: (GNU) 12-win32\0",
+                                                    63));
+    return BuildImage(layout);
+}
+
+// What built each image, in each format, with the other options.
+TEST(ScanEndToEndTest, ToolchainOfEachImage) {
+    TempDir dir;
+    WriteTree(dir);
+    dir.Write("tree/mingw.exe", MingwConsoleImage());
+    const std::string console_size = std::to_string(ConsoleImage().size());
+    const std::string mingw_evidence =
+        "linker version 2.40; MinGW-w64 run-time text \"Mingw-w64 runtime failure\"; GCC identification: "
+        "\"GCC: (GNU) 12 20220819\", \"GCC: (GNU) 12-win32\"; overlay of 512 bytes at 0x2A00";
+    const std::string mingw_json_evidence =
+        "[\"linker version 2.40\",\"MinGW-w64 run-time text \\\"Mingw-w64 runtime failure\\\"\","
+        "\"GCC identification: \\\"GCC: (GNU) 12 20220819\\\", \\\"GCC: (GNU) 12-win32\\\"\","
+        "\"overlay of 512 bytes at 0x2A00\"]";
+    const std::string notes = "tree/notes.txt: * Error: file too short to be a valid PE!\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } rows[] = {
+        {{"--toolchain", "tree"},
+         "tree/console.exe: Example Compiler 6 [toolchain unknown]\n"
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32]\n" +
+             notes + "tree/sub/copy.exe: Example Compiler 6 [toolchain unknown]\n"},
+        {{"--toolchain", "--explain", "--only", "named", "--exclude", "sub", "tree"},
+         "tree/console.exe: Example Compiler 6 [toolchain unknown: linker version 0.0; overlay of 512 bytes "
+         "at 0x2A00] (line 2, score 17; "
+         "next line 4, score 5: Example Compiler 5)\n"
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32: " +
+             mingw_evidence + "] (line 2, score 17; next line 4, score 5: Example Compiler 5)\n"},
+        {{"--toolchain", "--json", "tree/console.exe", "tree/notes.txt"},
+         "{\"path\":\"tree/console.exe\",\"size\":" + console_size + "," + kConsoleJson +
+             "\"signature\":\"Example Compiler 6\",\"toolchain\":{\"evidence\":[\"linker version "
+             "0.0\",\"overlay of 512 bytes at "
+             "0x2A00\"]}}\n"
+             "{\"path\":\"tree/notes.txt\",\"size\":5,\"status\":\"* Error: file too short to be a valid "
+             "PE!\"}\n"},
+        {{"--toolchain", "--json", "--explain", "tree/mingw.exe"},
+         "{\"path\":\"tree/mingw.exe\",\"size\":" + console_size + "," + kConsoleJson +
+             "\"signature\":\"Example Compiler 6\",\"explain\":{\"line\":2,\"score\":17,\"next\":{\"line\":4,"
+             "\"score\":5,\"signature\":\"Example Compiler 5\"}},\"toolchain\":{\"name\":\"MinGW-w64 GCC\","
+             "\"version\":\"12-win32\",\"evidence\":" +
+             mingw_json_evidence + "}}\n"},
+        {{"--toolchain", "--csv", "tree/mingw.exe", "tree/notes.txt", "tree/console.exe"},
+         std::string(kCsvHeader, sizeof kCsvHeader - 2) + ",toolchain,toolchain_version\n" +
+             "tree/console.exe," + console_size + "," + kConsoleCsv + "Example Compiler 6,,\n" +
+             "tree/mingw.exe," + console_size + "," + kConsoleCsv +
+             "Example Compiler 6,MinGW-w64 GCC,12-win32\n" +
+             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,,\n"},
+        {{"--toolchain", "--from-list", "-", "--include", "mingw.*", "tree"},
+         "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32]\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(vexa_test::ShownArgs(row.args));
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> args = {"--quiet", "--jobs", jobs};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            const ToolRun run = RunTool(args, dir.path);
+            EXPECT_EQ(run.out, row.out);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+    // With the hash, the record keeps its order: the name, what built it,
+    // the hash.
+    const ToolRun hashed = RunTool({"--quiet", "--toolchain", "--hash", "tree/mingw.exe"}, dir.path);
+    EXPECT_EQ(hashed.out.rfind("tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32] sha256:", 0), 0u)
+        << hashed.out;
+    EXPECT_EQ(hashed.out.size(),
+              std::string("tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32] sha256:").size() + 65);
+}
+
 // The summary on standard error: the files by verdict, the entries
 // skipped, the time.
 TEST(ScanEndToEndTest, SummaryOfTheRun) {
@@ -400,7 +556,89 @@ TEST(ScanEndToEndTest, SummaryOfTheRun) {
     EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - 9), " files/s\n") << run.err;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(RunTool({"--quiet", "--summary", "tree"}, dir.path).err, "");
+    // A summary asked for stays under --quiet, which drops the notes (here:
+    // no signature file).
+    dir.Write("tree/link.exe", "");
+    const ToolRun quiet = RunTool({"--quiet", "--summary", "-q", "."}, dir.At("tree"));
+    const std::string quiet_summary =
+        "vexa-scan: 4 files: 0 named, 2 unknown, 2 not PE images, 0 unreadable; ";
+    EXPECT_EQ(quiet.err.substr(0, quiet_summary.size()), quiet_summary) << quiet.err;
+    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    EXPECT_EQ(RunTool({"--quiet", "tree"}, dir.path).err, "");
+}
+
+// A summary after a reader that went away (as head does) says that it
+// counts only the part written.
+TEST(ScanEndToEndTest, ASummaryCutShortSaysSo) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "missing/" + std::to_string(100000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun cut =
+        RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path, StdoutKind::PipeClosedEarly);
+    EXPECT_EQ(cut.status, 1);  // the files not found
+    EXPECT_NE(cut.err.find("; cut short: the reader of the output went away; "), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+    const ToolRun whole = RunTool({"--quiet", "--summary", "--from-list", "list"}, dir.path);
+    EXPECT_EQ(whole.err.find("cut short"), std::string::npos) << whole.err;
+    EXPECT_EQ(
+        whole.err.rfind("vexa-scan: 20000 files: 0 named, 0 unknown, 0 not PE images, 20000 unreadable; ", 0),
+        0u)
+        << whole.err;
+}
+
+// The conventions of the command line: -j N and -jN for --jobs; every
+// option it takes in --help and in the man page.
+TEST(ScanEndToEndTest, ShortJobsAndAHelpThatNamesEveryOption) {
+    TempDir dir;
+    WriteTree(dir);
+    const ToolRun long_form = RunTool({"--quiet", "--jobs", "2", "tree"}, dir.path);
+    ASSERT_EQ(long_form.status, 0);
+    for (const std::vector<std::string>& jobs :
+         {std::vector<std::string>{"-j", "2"}, {"-j2"}, {"--jobs=2"}, {"-j", "1"}}) {
+        std::vector<std::string> args = {"--quiet"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        args.emplace_back("tree");
+        const ToolRun run = RunTool(args, dir.path);
+        EXPECT_EQ(run.out, long_form.out) << jobs[0];
+        EXPECT_EQ(run.err, "") << jobs[0];
+        EXPECT_EQ(run.status, 0) << jobs[0];
+    }
+    const ToolRun help = RunTool({"--help"}, dir.path);
+    EXPECT_EQ(help.out, vexa::ScanHelpText());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(RunTool({"-h"}, dir.path).out, help.out);
+    std::string man;
+    {
+        std::FILE* file = std::fopen(VEXA_SCAN_MAN_PAGE, "rb");
+        ASSERT_NE(file, nullptr) << VEXA_SCAN_MAN_PAGE;
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) man.append(buffer, got);
+        std::fclose(file);
+    }
+    // An option as a word of its own: "-j" is no part of "--jobs".
+    const auto named = [](const std::string& text, const std::string& word) {
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            if (end == text.size() ||
+                !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
+                  (text[end] == '\\' && text.compare(end, 2, "\\-") == 0)))
+                return true;
+        }
+        return false;
+    };
+    const std::vector<std::string> options = vexa::ScanOptionNames();
+    for (const char* taken : {"--jobs", "-j", "--from-list", "--null", "-0", "--help", "-h"})
+        EXPECT_NE(std::find(options.begin(), options.end(), taken), options.end()) << taken;
+    for (const std::string& option : options) {
+        std::string troff;  // "-" is "\-" in the page
+        for (const char ch : option) troff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_TRUE(named(help.out, "  " + option) || named(help.out, ", " + option))
+            << option << " in --help";
+        EXPECT_TRUE(named(man, troff)) << option << " in the man page";
+    }
 }
 
 }  // namespace vexa_test

@@ -170,6 +170,56 @@ TEST(ScanPosixTest, UnreadableFilesAndFolders) {
               "{\"path\":\"t/closed\",\"size\":null,\"status\":\"* Error: unable to read folder!\","
               "\"reason\":\"Permission denied\"}\n");
     EXPECT_EQ(json.status, 1);
+    // The summary counts the folder as a folder, not as a file.
+    const ToolRun summary = RunTool({"--quiet", "--summary", "t"}, dir.path);
+    EXPECT_EQ(summary.err.rfind("vexa-scan: 2 files: 0 named, 0 unknown, 1 not a PE image, 1 unreadable; "
+                                "1 folder unreadable; ",
+                                0),
+              0u)
+        << summary.err;
+    // --only that leaves out what could not be read says what the status
+    // of 1 is for.
+    const ToolRun only = RunTool({"--only", "named,unknown,not-pe", "t"}, dir.path);
+    EXPECT_EQ(only.out, "t/open.exe: * Error: file too short to be a valid PE!\n");
+    EXPECT_EQ(only.err,
+              "vexa-scan: no signature file (VEXA.SIG here or installed): every name is Unknow!\n"
+              "vexa-scan: 1 file and 1 folder could not be read; --only leaves their records out\n");
+    EXPECT_EQ(only.status, 1);
+}
+
+// A run whose records go to a file inside the tree it walks leaves that
+// file out, with a note, instead of examining it while it grows; the same
+// file reached by another name is left out too.
+TEST(ScanPosixTest, TheFileTheRecordsAreWrittenToIsLeftOut) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    const auto shell = [&](const std::string& line) {
+        const std::string command = "cd '" + dir.path + "' && '" + ToolPath() + "' " + line;
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(shell("t > t/out.txt 2> err.txt"), 0);
+    EXPECT_EQ(dir.Read("t/out.txt"), "t/a.exe: Example Compiler 6\n");
+    EXPECT_EQ(dir.Read("err.txt"), "vexa-scan: t/out.txt: skipped, the file the records are written to\n");
+    // Another file is examined as any file; the summary counts the output.
+    ASSERT_EQ(shell("--summary t/../t > t/again.txt 2> summary.txt"), 0);
+    EXPECT_EQ(
+        dir.Read("t/again.txt"),
+        "t/../t/a.exe: Example Compiler 6\nt/../t/out.txt: * Error: file too short to be a valid PE!\n");
+    const std::string summary = dir.Read("summary.txt");
+    EXPECT_EQ(
+        summary.rfind("vexa-scan: t/../t/again.txt: skipped, the file the records are written to\n"
+                      "vexa-scan: 2 files: 1 named, 0 unknown, 1 not a PE image, 0 unreadable; 1 skipped "
+                      "(1 output file); ",
+                      0),
+        0u)
+        << summary;
+    // Both names of a file with two are left out.
+    ASSERT_EQ(link(dir.At("t/out.txt").c_str(), dir.At("t/link.txt").c_str()), 0);
+    ASSERT_EQ(shell("--quiet t > t/out.txt"), 0);
+    EXPECT_EQ(dir.Read("t/out.txt"),
+              "t/a.exe: Example Compiler 6\nt/again.txt: * Error: file is not an EXE!\n");
 }
 
 TEST(ScanPosixTest, NamesWithAnyByte) {
@@ -321,6 +371,12 @@ TEST(ScanPosixTest, SignatureFilesThatMeanNothingAreTold) {
               "vexa-scan: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
               "ends a line: the whole file is one line, and every name is Unknow!\n");
     EXPECT_EQ(lf.status, 0);
+    dir.Write("empty.sig", "");
+    const ToolRun empty = RunTool({"--signatures", "empty.sig", "console.exe"}, dir.path);
+    EXPECT_EQ(empty.out, "console.exe: Unknow!\n");
+    EXPECT_EQ(empty.err,
+              "vexa-scan: warning: the signature file empty.sig: it is empty: every name is Unknow!\n");
+    EXPECT_EQ(empty.status, 0);
     const ToolRun bom = RunTool({"--signatures", "bom.sig", "console.exe"}, dir.path);
     EXPECT_EQ(bom.out, "console.exe: Console\n");
     EXPECT_NE(
@@ -375,6 +431,27 @@ TEST(ScanPosixTest, RepeatedNotesAreSummedUp) {
     EXPECT_EQ(summary.err.substr(0, counted.size()), counted) << summary.err;
 }
 
+// The summary counts each kind of entry left out in words that fit the
+// count: one FIFO, two FIFOs.
+TEST(ScanPosixTest, SummaryCountsInTheRightNumber) {
+    TempDir dir;
+    fs::create_directories(dir.At("t"));
+    dir.Write("t/a.exe", ConsoleImage());
+    ASSERT_EQ(mkfifo(dir.At("t/one.fifo").c_str(), 0600), 0);
+    fs::create_symlink("a.exe", dir.At("t/link"));
+    const std::string one =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 2 skipped (1 FIFO, 1 symbolic "
+        "link); ";
+    const ToolRun single = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(single.err.substr(single.err.find('\n') + 1, one.size()), one) << single.err;
+    ASSERT_EQ(mkfifo(dir.At("t/two.fifo").c_str(), 0600), 0);
+    const std::string two =
+        "vexa-scan: 1 file: 0 named, 1 unknown, 0 not PE images, 0 unreadable; 3 skipped (2 FIFOs, 1 "
+        "symbolic link); ";
+    const ToolRun both = RunTool({"--no-notes", "--summary", "t"}, dir.path);
+    EXPECT_EQ(both.err.substr(both.err.find('\n') + 1, two.size()), two) << both.err;
+}
+
 // A list of NUL-separated paths carries names that hold a line end.
 TEST(ScanPosixTest, NulSeparatedListsCarryAnyName) {
     TempDir dir;
@@ -420,6 +497,26 @@ TEST(ScanPosixTest, AHundredThousandListedPaths) {
     for (const char ch : run.out) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, 100000u);
     EXPECT_EQ(run.out.rfind("missing/100000: * Error: File not found! (No such file or directory)\n", 0), 0u);
+}
+
+// A slow reader on a pipe that the caller left non-blocking: the scanner
+// waits for it, as vexa does, instead of failing with EAGAIN.
+TEST(ScanPosixTest, NonBlockingStandardOutputGetsEveryRecord) {
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 5000; ++i) list += "missing/" + std::to_string(10000 + i) + "\n";
+    dir.Write("list", list);
+    const ToolRun whole = RunTool({"--quiet", "--from-list", "list"}, dir.path);
+    ASSERT_GT(whole.out.size(), 5000u * 60);
+    const std::string command =
+        "cd '" + dir.path +
+        "' && /usr/bin/python3 -c \"import os, fcntl, sys; "
+        "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK); "
+        "os.execv(sys.argv[1], sys.argv[1:])\" '" +
+        ToolPath() + "' --quiet --from-list list 2> err.txt | (sleep 0.3; cat) > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.Read("out.txt"), whole.out);
+    EXPECT_EQ(dir.Read("err.txt"), "");
 }
 
 }  // namespace vexa_test

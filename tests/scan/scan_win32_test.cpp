@@ -10,6 +10,7 @@
 #include "e2e_images.h"
 #include "run_tool.h"
 #include "temp_dir.h"
+#include "tool_cases.h"
 
 namespace vexa_test {
 namespace {
@@ -73,22 +74,23 @@ TEST(ScanWin32Test, PatternsInArgumentsAreExpanded) {
     dir.Write("t/sub/x.exe", "MZ");
     SetFileAttributesW(Long(Wide(dir.path) + L"\\t\\hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN);
     dir.Write("VEXA.SIG", ConsoleSignatures());
+    // The names found are written with "/", as the walk writes them.
     const ToolRun exes = RunTool({"--quiet", "t\\*.exe"}, dir.path);
     EXPECT_EQ(exes.out,
-              "t\\a.exe: Example Compiler 6\n"
-              "t\\b.exe: * Error: file too short to be a valid PE!\n");
+              "t/a.exe: Example Compiler 6\n"
+              "t/b.exe: * Error: file too short to be a valid PE!\n");
     EXPECT_EQ(exes.status, 0);
     const ToolRun all = RunTool({"--quiet", "t/?.*"}, dir.path);
     EXPECT_EQ(all.out,
               "t/a.exe: Example Compiler 6\n"
               "t/b.exe: * Error: file too short to be a valid PE!\n"
               "t/c.txt: * Error: file too short to be a valid PE!\n");
-    // Folders found are walked; a pattern that finds nothing is a name.
+    // Folders found are walked; a pattern that finds nothing is a name,
+    // which is not found, as a missing file is not.
     const ToolRun folders = RunTool({"--quiet", "t\\s*", "t\\none*"}, dir.path);
-    EXPECT_EQ(folders.out.find("t\\none*: * Error: File not found!"), 0u) << folders.out;
-    EXPECT_NE(folders.out.find("t\\sub/x.exe: * Error: file too short to be a valid PE!\n"),
-              std::string::npos)
-        << folders.out;
+    EXPECT_EQ(folders.out,
+              "t/sub/x.exe: * Error: file too short to be a valid PE!\n" +
+                  SystemText("t\\none*: * Error: File not found! (No such file or directory)\n"));
     EXPECT_EQ(folders.status, 1);
 }
 

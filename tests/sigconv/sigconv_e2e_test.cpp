@@ -2,6 +2,7 @@
 // signature file, with their output, summaries and exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,12 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
          "allowed.sig:2: note: only 2 fixed bytes, allowed by line 1: \"a call and a jump\"\n2 lines, 1 "
          "signature, 0 errors, 0 warnings, 1 allowed by a #check directive\n",
          ""},
+        // Standard input is empty: a warning, no error.
         {{"--check", "-"},
          0,
-         "0 lines, 0 signatures, 0 errors, 0 warnings\n",
-         ""},  // standard input is empty
+         "<stdin>:1: warning: the file is empty: it names nothing, and every name is Unknow!\n0 lines, 0 "
+         "signatures, 0 errors, 1 warning\n",
+         ""},
         // The system's reason follows (its words differ by platform).
         {{"--check", "missing.sig"}, 2, "", "vexa-sigconv: cannot read missing.sig: "},
         {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .: "},
@@ -129,6 +132,28 @@ TEST(SigconvEndToEndTest, OutputThatCannotBeWrittenFailsTheRun) {
         const vexa_test::ToolRun run = RunTool(c.args, dir.path, c.kind);
         EXPECT_EQ(run.status, 2) << c.reason;
         EXPECT_EQ(run.err, std::string("vexa-sigconv: cannot write the output: ") + c.reason + "\n");
+    }
+}
+
+// A file larger than the memory the process may have ends the run with one
+// line and status 2, never an abort.
+TEST(SigconvEndToEndTest, AFileLargerThanMemoryEndsTheRunWithOneLine) {
+#ifdef VEXA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit leaves";
+#endif
+    TempDir dir;
+    dir.Write("big.sig", "#fine\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
+    std::filesystem::resize_file(dir.At("big.sig"), 1ull << 30);
+    vexa_test::ChildLimits limits;
+    limits.address_space_bytes = 256ull << 20;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check", "big.sig"}, {"big.sig"}}) {
+        const vexa_test::ToolRun run =
+            vexa_test::RunProgramLimited(vexa_test::ToolPath(), args, dir.path, limits);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vexa-sigconv: out of memory\n");
     }
 }
 #endif

@@ -110,6 +110,55 @@ TEST(SigmakeBulkTest, FoldersListsAndAnyOrderGiveTheSameLines) {
     EXPECT_EQ(both.err, folder.err);
 }
 
+TEST(SigmakeBulkTest, CopiesOfOneBuildAreSaidToShowNothingOfOtherBuilds) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("copy"));
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("copy/a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
+    const vexa_test::ToolRun one = RunTool({"N", "a.exe"}, dir.path);
+    const vexa_test::ToolRun copies = RunTool({"N", "a.exe", "copy/a.exe"}, dir.path);
+    const vexa_test::ToolRun builds = RunTool({"N", "a.exe", "b.exe"}, dir.path);
+    for (const vexa_test::ToolRun* run : {&one, &copies, &builds}) EXPECT_EQ(run->status, 0);
+    // Copies make the line that one of them makes, and say why it holds
+    // every byte that one build shows.
+    EXPECT_EQ(copies.out, one.out);
+    const std::string nothing = ": nothing shows which bytes other builds change\n";
+    EXPECT_NE(one.err.find("; from a single sample" + nothing), std::string::npos) << one.err;
+    EXPECT_NE(copies.err.find("vexa-sigmake: N: 2 samples, "), std::string::npos) << copies.err;
+    EXPECT_NE(copies.err.find("; its samples are alike at the entry (copies of one build?)" + nothing),
+              std::string::npos)
+        << copies.err;
+    EXPECT_EQ(builds.err,
+              std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") + kCounts + "\n");
+}
+
+TEST(SigmakeBulkTest, ANameThatIsAPathHereIsWarnedOf) {
+    TempDir dir;
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
+    std::filesystem::create_directories(dir.At("set"));
+    const std::string made = std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: ");
+    const std::vector<vexa_test::ToolCase> cases = {
+        // A sample given in the name's place: still the name, with a word.
+        {{"a.exe", "a.exe", "b.exe"},
+         0,
+         std::string("a.exe, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the name \"a.exe\" is also a file here, taken as the lines' name, not as "
+         "samples (vexa-sigmake NAME [FILE|DIR...])\n" +
+             made + "a.exe: " + kCounts + "\n"},
+        {{"set", "a.exe", "b.exe"},
+         0,
+         std::string("set, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the name \"set\" is also a folder here, taken as the lines' name, not as "
+         "samples (vexa-sigmake NAME [FILE|DIR...])\n" +
+             made + "set: " + kCounts + "\n"},
+        // A name that is no path here gets no word.
+        {{"N", "a.exe", "b.exe"}, 0, std::string("N, ") + kLine + "\r\n", made + "N: " + kCounts + "\n"},
+    };
+    vexa_test::ExpectToolCases(cases, dir.path);
+}
+
 TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     TempDir dir;
     std::filesystem::create_directories(dir.At("set/sub"));
@@ -131,9 +180,11 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
     const std::string bad_name =
         "vexa-sigmake: bad\\x01name.exe: * Error: file too short to be a valid PE!\n";
 #endif
+    // Lines made without the samples that could not be read: done, with
+    // status 1, since what was given has a fault.
     const std::vector<vexa_test::ToolCase> cases = {
         {{"N", "a.exe", "b.exe", "text.exe", "missing.exe"},
-         0,
+         1,
          line,
          "vexa-sigmake: missing.exe: * Error: File not found!\n"
          "vexa-sigmake: text.exe: * Error: file is not an EXE!\n"
@@ -153,7 +204,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
         // A listed folder is not read; a control byte in a name is shown
         // escaped.
         {{"N", "b.exe", "bad\x01name.exe", "--from-list", "list.txt"},
-         0,
+         1,
          line,
          bad_name +
              "vexa-sigmake: missing.exe: * Error: File not found!\n"
@@ -162,7 +213,7 @@ TEST(SigmakeBulkTest, SamplesThatCannotBeReadAreLeftOutUnlessStrict) {
              made},
         // A listed path with a NUL byte names no file, not the one before it.
         {{"N", "a.exe", "b.exe", "--from-list", "zero-byte.txt"},
-         0,
+         1,
          line,
          "vexa-sigmake: a.exe\\x00b.exe: * Error: File not found!\n"
          "vexa-sigmake: left out 1 sample that could not be read\n" +
@@ -386,7 +437,7 @@ TEST(SigmakeBulkTest, UnreadableSamplesAndFoldersAreNamed) {
         "vexa-sigmake: set/locked: the folder cannot be read\n"
         "vexa-sigmake: set/shut.exe: * Error: unable to open file! (Permission denied)\n";
     const vexa_test::ToolRun run = RunTool({"N", "set"}, dir.path);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, line);
     EXPECT_EQ(run.err, failures + "vexa-sigmake: left out 2 samples that could not be read\n" +
                            "vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: " + kCounts + "\n");
@@ -434,6 +485,7 @@ TEST(SigmakeBulkTest, NoSamplesAndSignatureFilesThatMeanNothing) {
     dir.Write("a.exe", X86Sample(kSampleBuild1));
     dir.Write("b.exe", X86Sample(kSampleBuild2));
     dir.Write("lf.sig", "Old, 33 C0\nOlder, 31 C0\n");
+    dir.Write("empty.sig", "");
     dir.Write("bom.sig", "\xEF\xBB\xBF#saved by an editor\r\nOld, 33 C0 C3 90 90 90 90 90\r\n");
     const std::string counts =
         std::string("vexa-sigmake: 2 samples (x86), 1 cluster\nvexa-sigmake: N: ") +
@@ -450,6 +502,11 @@ TEST(SigmakeBulkTest, NoSamplesAndSignatureFilesThatMeanNothing) {
          std::string("N, ") + kLine + "\r\n",
          "vexa-sigmake: warning: the signature file lf.sig: its lines end in LF only, but only CR or CR LF "
          "ends a line: the whole file is one line, and every name is Unknow!\n" +
+             counts},
+        {{"--signatures", "empty.sig", "N", "a.exe", "b.exe"},
+         0,
+         std::string("N, ") + kLine + "\r\n",
+         "vexa-sigmake: warning: the signature file empty.sig: it is empty: every name is Unknow!\n" +
              counts},
         {{"--signatures", "bom.sig", "N", "a.exe", "b.exe"},
          0,

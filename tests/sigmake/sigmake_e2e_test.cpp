@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,67 @@ TEST(SigmakeEndToEndTest, AgainstListsTheFilesTheLinesWouldClaim) {
               "vexa-sigmake: against 3 files (1 not read as a PE image): 1 claimed\n"
               "vexa-sigmake: X: claims 1 file\n"
               "vexa-sigmake:   others/newer.exe\n");
+}
+
+std::string WholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A sample that Wine's mark after its DOS header names, and one that the
+// name of UPX's section does.
+std::string WineSample(const std::string& code) {
+    std::string image = SampleImage(0x14C, code);
+    image.replace(0x40, 16, "Wine builtin DLL");
+    return image;
+}
+std::string UpxSample(const std::string& code) {
+    std::string image = SampleImage(0x14C, code);
+    image.replace(0x80 + 24 + 224, 5, std::string("UPX1\0", 5));
+    return image;
+}
+
+TEST(SigmakeEndToEndTest, ByToolchainGroupsTheSamplesByWhatBuiltThem) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.At("mixed"));
+    dir.Write("mixed/a.exe", WineSample(kSampleBuild1));
+    dir.Write("mixed/b.exe", WineSample(kSampleBuild2));
+    dir.Write("mixed/p.exe", UpxSample(kSampleOther));
+    dir.Write("mixed/q.exe", SampleImage(0x14C, kSampleBuild1));
+    dir.Write("mixed/notes.txt", "not a PE image");
+    const vexa_test::ToolRun run = RunTool({"--by-toolchain", "--members", "members.txt", "mixed"}, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.out,
+        "UPX, 60 BE ?? ?? ?? ?? 8D BE 00 F0 FF FF 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 "
+        "DB\r\n"
+        "Wine built-in, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 "
+        "00 83 EC\r\n");
+    EXPECT_EQ(
+        run.err,
+        "vexa-sigmake: folders: skipped 1 file that is not a PE image\n"
+        "vexa-sigmake: --by-toolchain: left out 1 sample whose toolchain is not known\n"
+        "vexa-sigmake: UPX: 1 sample of this toolchain\n"
+        "vexa-sigmake: 1 sample (x86), 1 cluster\n"
+        "vexa-sigmake: UPX: 1 sample, 32 tokens, 27 fixed, 5 wildcarded as operands, 0 by disagreement; from "
+        "a single sample: nothing shows which bytes other builds change\n"
+        "vexa-sigmake: Wine built-in: 2 samples of this toolchain\n"
+        "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+        "vexa-sigmake: Wine built-in: 2 samples, 31 tokens, 23 fixed, 8 wildcarded as operands, 0 by "
+        "disagreement\n");
+    EXPECT_EQ(WholeFile(dir.At("members.txt")),
+              "UPX\tmixed/p.exe\nWine built-in\tmixed/a.exe\nWine built-in\tmixed/b.exe\n");
+    const vexa_test::ToolRun against = RunTool({"--by-toolchain", "mixed", "--against", "mixed"}, dir.path);
+    EXPECT_EQ(against.status, 2);
+    EXPECT_EQ(
+        against.err,
+        "vexa-sigmake: --by-toolchain takes neither --against nor --signatures; see vexa-sigmake --help\n");
+    const vexa_test::ToolRun none = RunTool({"--by-toolchain", "mixed/q.exe"}, dir.path);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "vexa-sigmake: --by-toolchain: left out 1 sample whose toolchain is not known\n"
+              "vexa-sigmake: no line is left\n");
 }
 
 TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {

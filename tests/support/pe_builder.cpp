@@ -61,6 +61,8 @@ std::string Headers(const ImageLayout& layout, std::int64_t nt_size) {
     StoreU16(bytes, nt + 20, layout.SizeOfOptionalHeader);
     StoreU16(bytes, nt + 22, 0x0102);
     StoreU16(bytes, nt + 24, layout.Magic);
+    bytes[static_cast<std::size_t>(nt + 26)] = static_cast<char>(layout.MajorLinkerVersion);
+    bytes[static_cast<std::size_t>(nt + 27)] = static_cast<char>(layout.MinorLinkerVersion);
     StoreU32(bytes, nt + 40, layout.AddressOfEntryPoint);
     StoreU32(bytes, nt + 44, layout.BaseOfCode);
     StoreU32(bytes, nt + 56, layout.SectionAlignment);
@@ -88,8 +90,10 @@ std::string BuildImage(const ImageLayout& layout) {
     const std::int64_t nt = layout.e_lfanew;
     if (nt < 0) return Finish(bytes, layout, 0);
     StoreU32(bytes, nt + 116, layout.NumberOfRvaAndSizes);
-    for (std::size_t i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < 16; ++i) {
+        StoreU32(bytes, nt + 120 + 8 * static_cast<std::int64_t>(i), layout.DirectoryRvas[i]);
         StoreU32(bytes, nt + 124 + 8 * static_cast<std::int64_t>(i), layout.DirectorySizes[i]);
+    }
     return Finish(bytes, layout, nt + 24 + layout.SizeOfOptionalHeader);
 }
 
@@ -105,6 +109,7 @@ std::string BuildImage64(const ImageLayout& layout, std::uint64_t SizeOfHeapComm
     StoreU32(bytes, nt + 24 + 100, static_cast<std::uint32_t>(SizeOfHeapCommit >> 32));
     StoreU32(bytes, nt + 24 + 108, layout.NumberOfRvaAndSizes);
     for (std::size_t i = 0; i < 16; ++i) {
+        StoreU32(bytes, nt + 24 + 112 + 8 * static_cast<std::int64_t>(i), layout.DirectoryRvas[i]);
         StoreU32(bytes, nt + 24 + 112 + 8 * static_cast<std::int64_t>(i) + 4, layout.DirectorySizes[i]);
     }
     return Finish(bytes, layout, nt + 24 + layout.SizeOfOptionalHeader);

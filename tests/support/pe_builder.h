@@ -32,6 +32,9 @@ struct ImageLayout {
     std::uint16_t Subsystem = 3;
     std::uint32_t NumberOfRvaAndSizes = 16;
     std::array<std::uint32_t, 16> DirectorySizes{};
+    std::array<std::uint32_t, 16> DirectoryRvas{};
+    std::uint8_t MajorLinkerVersion = 0;
+    std::uint8_t MinorLinkerVersion = 0;
     std::vector<TestSection> sections;
     std::int64_t file_length = -1;  // -1: just past the headers and all raw data
     // Extra bytes put at 0-based file offsets after the headers are written.

@@ -32,6 +32,19 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    StdoutKind kind = StdoutKind::Pipe);
 
+// Limits the system sets on the program's process before it starts
+// (POSIX systems only): its address space and its open files, as
+// `ulimit -v` and `ulimit -n` do. 0 leaves a limit as it is.
+struct ChildLimits {
+    unsigned long long address_space_bytes = 0;
+    unsigned long long open_files = 0;
+};
+
+// Runs another program of the build under those limits, standard output
+// on a pipe, no descriptor of the test's own open in it but the streams.
+ToolRun RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const ChildLimits& limits);
+
 // Runs the tool with a raw command line (Windows only).
 ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd);
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +32,25 @@ void ReadBoth(int out_fd, int err_fd, ToolRun& run, bool close_out_early) {
     }
 }
 
-}  // namespace
-
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
-    return RunProgram(ToolPath(), args, cwd, kind);
+// The child's own limits, and no descriptor of the test's open in it but
+// the streams and `keep`, so that the limit on open files means as much
+// as it says.
+void LimitChild(const ChildLimits& limits, int keep) {
+    if (limits.open_files > 0) {
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != keep) close(fd);
+        }
+        const rlimit files{limits.open_files, limits.open_files};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(125);
+    }
+    if (limits.address_space_bytes > 0) {
+        const rlimit space{limits.address_space_bytes, limits.address_space_bytes};
+        if (setrlimit(RLIMIT_AS, &space) != 0) _exit(125);
+    }
 }
 
-ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
-                   StdoutKind kind) {
+ToolRun RunProgramWith(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
+                       StdoutKind kind, const ChildLimits& limits) {
     ToolRun run;
     int out_pipe[2], err_pipe[2], rss_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(rss_pipe) != 0) return run;
@@ -78,6 +90,7 @@ ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args
         close(rss_pipe[0]);
         // The tool must protect itself against a reader that went away.
         signal(SIGPIPE, SIG_DFL);
+        LimitChild(limits, rss_pipe[1]);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -93,6 +106,22 @@ ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, StdoutKind kind) {
+    return RunProgram(ToolPath(), args, cwd, kind);
+}
+
+ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind kind) {
+    return RunProgramWith(tool, args, cwd, kind, ChildLimits{});
+}
+
+ToolRun RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const ChildLimits& limits) {
+    return RunProgramWith(program, args, cwd, StdoutKind::Pipe, limits);
 }
 
 }  // namespace vexa_test

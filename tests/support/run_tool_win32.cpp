@@ -23,9 +23,10 @@ DWORD WINAPI ReadAll(LPVOID param) {
     return 0;
 }
 
-}  // namespace
-
-ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
+// Runs a raw command line with standard output of the given kind: a pipe
+// read to its end or closed after the first bytes, no handle at all, or a
+// handle that refuses writes (Windows has no full device).
+ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, StdoutKind kind) {
     ToolRun run;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -35,11 +36,18 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
     HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  OPEN_EXISTING, 0, nullptr);
+    // A handle that may only read: every write to it fails.
+    HANDLE read_only = kind == StdoutKind::DevFull
+                           ? CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                         OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = null_in;
-    startup.hStdOutput = out_write;
+    startup.hStdOutput = kind == StdoutKind::Closed    ? nullptr
+                         : kind == StdoutKind::DevFull ? read_only
+                                                       : out_write;
     startup.hStdError = err_write;
     PROCESS_INFORMATION process{};
     std::string line = command_line;
@@ -48,6 +56,7 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     CloseHandle(out_write);
     CloseHandle(err_write);
     CloseHandle(null_in);
+    if (read_only != INVALID_HANDLE_VALUE) CloseHandle(read_only);
     if (!started) {
         CloseHandle(out_read);
         CloseHandle(err_read);
@@ -56,7 +65,15 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     PipeReader err_reader{err_read, &run.err};
     HANDLE err_thread = CreateThread(nullptr, 0, ReadAll, &err_reader, 0, nullptr);
     PipeReader out_reader{out_read, &run.out};
-    ReadAll(&out_reader);
+    if (kind == StdoutKind::PipeClosedEarly) {
+        char buffer[65536];
+        DWORD got = 0;
+        if (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr)) run.out.append(buffer, got);
+        CloseHandle(out_read);
+        out_read = INVALID_HANDLE_VALUE;
+    } else {
+        ReadAll(&out_reader);
+    }
     WaitForSingleObject(err_thread, INFINITE);
     CloseHandle(err_thread);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -65,9 +82,15 @@ ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
     run.status = static_cast<int>(code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    CloseHandle(out_read);
+    if (out_read != INVALID_HANDLE_VALUE) CloseHandle(out_read);
     CloseHandle(err_read);
     return run;
+}
+
+}  // namespace
+
+ToolRun RunToolRaw(const std::string& command_line, const std::string& cwd) {
+    return RunToolRawOn(command_line, cwd, StdoutKind::Pipe);
 }
 
 namespace {
@@ -114,7 +137,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, St
 }
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                   StdoutKind /*kind*/) {
+                   StdoutKind kind) {
     // vexa reads its raw command line: the arguments follow the quoted
     // program name as they are, joined by single spaces, the text the POSIX
     // build forms from its argument list. A tool that takes its arguments as
@@ -123,7 +146,7 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     const bool quote = argv_mode != nullptr && argv_mode[0] != '\0';
     std::string line = "\"" + program + "\"";
     for (const std::string& a : args) line += " " + (quote ? QuotedArgument(a) : a);
-    return RunToolRaw(line, cwd);
+    return RunToolRawOn(line, cwd, kind);
 }
 
 }  // namespace vexa_test

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,11 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     std::ofstream file(full, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return full;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+    std::ifstream file(At(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 ChangeDirectory::ChangeDirectory(const std::string& path) : previous(fs::current_path().string()) {

@@ -16,6 +16,8 @@ struct TempDir {
     std::string At(const std::string& name) const;
     // Writes `bytes` to `name` inside the directory; gives its full path.
     std::string Write(const std::string& name, const std::string& bytes) const;
+    // The bytes of `name` inside the directory ("" when it cannot be read).
+    std::string Read(const std::string& name) const;
 };
 
 // Runs the rest of a scope with the working directory set to `path`.

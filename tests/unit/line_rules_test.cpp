@@ -90,7 +90,8 @@ TEST(LineRulesTest, ShapesThatTheAuthorDidNotMean) {
         {"A, 55\r\nB\n", false, ""},     // a CR anywhere cuts lines
         {"A, 55\x1A\n\r\n", false, ""},  // bytes after 1Ah are never read
         {"A, 55\n\x1A\r\n", true, "LF only"},
-        {"", false, ""},
+        {"", true, "empty"},
+        {"\x1A", false, ""},  // one byte that ends the data: no line, but not empty
     };
     for (const auto& c : cases) {
         // Fed whole and fed one byte at a time alike.

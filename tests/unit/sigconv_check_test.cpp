@@ -36,7 +36,7 @@ TEST(SignatureCheckTest, EachLineGetsTheFindingsOfItsTraps) {
         {"   Spaces around,   55 8B EC 6A FF 68 40 00   ", {}},
         {"#comment, 0x55", {}},
         {"   #comment after spaces", {}},
-        {"", {}},
+        {"\r\n", {}},  // an empty line (a file of no byte is empty: see LinesAreCountedAsTheToolCutsThem)
         {"      ", {}},
         // Errors.
         {"Hex prefix, 0x55 8B EC 6A FF 68 40 00 10",
@@ -189,7 +189,9 @@ TEST(SignatureCheckTest, LinesAreCountedAsTheToolCutsThem) {
               "VEXA.SIG:2: warning: token 1 \"5\" has 1 digit: it reads as 05h\n"
               "VEXA.SIG:4: warning: token 9 \"1\" has 1 digit: it reads as 01h\n"
               "4 lines, 2 signatures, 0 errors, 2 warnings\n");
-    EXPECT_EQ(CheckReport(CheckSignatureFile(""), "-"), "0 lines, 0 signatures, 0 errors, 0 warnings\n");
+    EXPECT_EQ(CheckReport(CheckSignatureFile(""), "-"),
+              "-:1: warning: the file is empty: it names nothing, and every name is Unknow!\n"
+              "0 lines, 0 signatures, 0 errors, 1 warning\n");
     EXPECT_EQ(CheckReport(CheckSignatureFile("\x1A"), "f"), "0 lines, 0 signatures, 0 errors, 0 warnings\n");
     EXPECT_EQ(CheckReport(CheckSignatureFile("A, 55\n"), "f"),
               "f:1: error: LF bytes but no CR: the whole file is read as one line (lines must end in CR LF)\n"
