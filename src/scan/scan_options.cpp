@@ -45,7 +45,8 @@ constexpr ScanOption kScanOptions[] = {
     {{"--jobs", "-j", true},
      "N",
      "files examined at once (default: the processors that the walk\nleaves, 4 at the fewest; at most 256, "
-     "and never more than files\nfound)"},
+     "and "
+     "never\nmore than files found)"},
     {{"--unordered", nullptr, false}, nullptr, "records as files finish, not in sorted path order"},
     {{"--follow", nullptr, false}, nullptr, "follow symbolic links found in folders"},
     {{"--quiet", "-q", false}, nullptr, "no notes, no progress line and no summary on standard error"},
