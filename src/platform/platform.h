@@ -17,6 +17,10 @@ struct PlatformFile {
     // The length the open itself saw, where it looked (a file opened for
     // reading on POSIX systems); -1 otherwise.
     std::int64_t length_at_open = -1;
+    // The file was opened past the descriptor table (OpenPastDescriptorTable):
+    // `handle` is a slot of the opening thread's own table, and the file is
+    // read, identified and closed on that thread only.
+    bool direct = false;
 };
 
 // Whether other processes may go on reading and writing a file we hold open.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/direct_files.h"
 #include "platform/platform.h"
 #include "platform/tool_io.h"
 
@@ -142,6 +143,10 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    if (const DirectFileWays* ways = DirectFileWaysOfThread()) {
+        const DirectOpen done = ways->open(path, follow, file, reason);
+        if (done != DirectOpen::NotTaken) return done == DirectOpen::Opened;
+    }
     // O_NONBLOCK: should the entry have become a FIFO since it was listed,
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);

@@ -44,7 +44,9 @@ constexpr ScanOption kScanOptions[] = {
      "the signature file (default: VEXA.SIG here, else the installed\none; - for standard input)"},
     {{"--jobs", "-j", true},
      "N",
-     "files examined at once (default: one a processor; at most 256,\nand never more than files found)"},
+     "files examined at once (default: the processors that the walk\nleaves, 4 at the fewest; at most 256, "
+     "and "
+     "never\nmore than files found)"},
     {{"--unordered", nullptr, false}, nullptr, "records as files finish, not in sorted path order"},
     {{"--follow", nullptr, false}, nullptr, "follow symbolic links found in folders"},
     {{"--quiet", "-q", false}, nullptr, "no notes, no progress line and no summary on standard error"},
