@@ -167,7 +167,8 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
         const bool pattern = path.find_first_of("*?") != std::string::npos;
         reason = ReasonOf(error == ERROR_INVALID_NAME && pattern ? ERROR_FILE_NOT_FOUND : error);
         info.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                       error == ERROR_BAD_NET_NAME;
         return false;
     }
     info.kind = KindOfAttributes(data.dwFileAttributes, follow);
