@@ -387,7 +387,11 @@ void WriteRecords(Shared& shared) {
     // Everything ends: the walk and the workers see this at their next step.
     if (!AllWritten(shared)) shared.stopped.store(true);
     WakeEveryone(shared);
+    // The walk may still be noting while it sees the stop: the progress
+    // line is the notes' to clear, under their lock.
+    const std::lock_guard<std::mutex> hold(shared.error_lock);
     if (shared.progress_shown) WriteStandardError("\r\x1b[K");
+    shared.progress_shown = false;
 }
 
 void RunWalk(void* shared) { Walk(*static_cast<Shared*>(shared)); }
