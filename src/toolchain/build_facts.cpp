@@ -415,7 +415,7 @@ std::string TrimmedName(const SectionEntry& entry) {
 }
 
 void ReadSectionNames(const Examination& found, BuildFacts& facts) {
-    bool dynamic = false, rela = false;
+    bool dynamic = false, rela = false, mods = false;
     std::string upx_names;
     for (const SectionEntry& entry : found.sections) {
         const std::string name = TrimmedName(entry);
@@ -424,6 +424,7 @@ void ReadSectionNames(const Examination& found, BuildFacts& facts) {
                 upx_names += (upx_names.empty() ? "" : ", ") + name;
         }
         if (name == ".dynamic") dynamic = true;
+        if (name == "mods") mods = true;
         if (name == ".rela" || name == ".dynsym") rela = true;
         for (const SectionPacker& row : kSectionPackers) {
             if (facts.packer.empty() && name == row.section) {
@@ -440,6 +441,15 @@ void ReadSectionNames(const Examination& found, BuildFacts& facts) {
     if (subsystem >= 10 && subsystem <= 13 && dynamic && rela) {
         facts.gnu_efi = true;
         facts.evidence.push_back("EFI image with the ELF sections .dynamic and .rela or .dynsym");
+    }
+    // grub-mkimage lays GRUB's kernel out as .text and .data, its modules
+    // in a section "mods", and writes no linker's version.
+    if (subsystem >= 10 && subsystem <= 13 && mods && facts.linker_major == 0 && facts.linker_minor == 0) {
+        facts.grub = true;
+        facts.evidence.push_back("section mods");
+        facts.evidence.push_back(
+            "EFI image with GRUB's modules section and no linker version, as grub-mkimage "
+            "writes it");
     }
 }
 

@@ -68,6 +68,7 @@ struct BuildFacts {
     bool gnat = false;
     bool wine = false;
     bool gnu_efi = false;
+    bool grub = false;  // an EFI image of GRUB, as grub-mkimage writes it
     bool upx = false;
     std::string upx_version;
     std::string packer;  // a packer known by its sections alone

@@ -53,6 +53,7 @@ Named BaseName(const BuildFacts& facts, std::vector<std::string>& evidence) {
     claim(facts.msys2, "MSYS2");
     claim(facts.fpc, "Free Pascal");
     claim(facts.gnu_efi, "GNU-EFI");
+    claim(facts.grub, "GNU GRUB");
     if (claims.size() > 1) {
         std::string text = "evidence disagrees:";
         for (std::size_t i = 0; i < claims.size(); ++i) {

@@ -370,12 +370,25 @@ TEST(ToolchainTest, MarksOfTheImage) {
     Put(marks, 0, filler.substr(0, kDataSize));
     ImageLayout aspack = DataImage();
     aspack.sections.push_back(TestSection{".aspack", 0x100, 0x2000, 0, 0});
+    // GRUB's EFI image as grub-mkimage lays it out: its modules in "mods",
+    // no linker's version.
+    ImageLayout grub = DataImage();
+    grub.Subsystem = 10;
+    grub.sections.push_back(TestSection{"mods", 0x100, 0x2000, 0, 0});
+    ImageLayout grub_linked = grub;
+    grub_linked.MajorLinkerVersion = 2;
+    grub_linked.MinorLinkerVersion = 38;
+    ImageLayout grub_console = grub;
+    grub_console.Subsystem = 3;
     Check({
         {"Wine's mark", BuildImage(wine), "Wine built-in", "", "Wine built-in mark at 0x40"},
         {"an EFI image converted from ELF", BuildImage(efi), "GNU-EFI", "",
          "EFI image with the ELF sections"},
         {"ELF sections outside EFI", BuildImage(efi_console), "", "", "linker version"},
         {"a packer's section", BuildImage(aspack), "ASPack", "", "section .aspack"},
+        {"GRUB's EFI image", BuildImage(grub), "GNU GRUB", "", "EFI image with GRUB's modules section"},
+        {"a section mods that a linker wrote", BuildImage(grub_linked), "", "", "linker version 2.38"},
+        {"a section mods outside EFI", BuildImage(grub_console), "", "", "linker version 0.0"},
         {"a section of nothing but marks", BuildImage(marks), "", "", "with no version that Go writes"},
     });
 }
