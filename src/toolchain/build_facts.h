@@ -60,6 +60,12 @@ struct BuildFacts {
     bool go = false;
     std::vector<std::int64_t> go_offsets;  // of the first marks of build information
     std::string go_version;                // "go1.21.5"; empty when the build information is cut short
+    std::int64_t go_table = -1;            // the offset of Go's function table, where found
+    std::int64_t go_build_id = -1;         // the offset of Go's build ID at the start of the code
+    bool borland_sections = false;         // ".itext", or CODE and DATA: as Borland's linkers name them
+    bool delphi_resource = false;          // the resource PACKAGEINFO, which Delphi's compiler writes
+    bool cpp_builder = false;              // C++Builder's run-time text "__CPPdebugHook"
+    bool delphi = false;
     bool dotnet = false;
     std::string dotnet_version;
     bool fpc = false;

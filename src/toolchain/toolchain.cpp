@@ -54,6 +54,7 @@ Named BaseName(const BuildFacts& facts, std::vector<std::string>& evidence) {
     claim(facts.fpc, "Free Pascal");
     claim(facts.gnu_efi, "GNU-EFI");
     claim(facts.grub, "GNU GRUB");
+    claim(facts.delphi, "Delphi");
     if (claims.size() > 1) {
         std::string text = "evidence disagrees:";
         for (std::size_t i = 0; i < claims.size(); ++i) {

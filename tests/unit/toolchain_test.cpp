@@ -287,6 +287,60 @@ std::string MingwImage(std::uint8_t linker_major, const std::vector<std::string>
     return BuildImage(layout);
 }
 
+// A Go program whose build information is gone is told by the build ID at
+// the start of its code, or by its function table that leads to its
+// functions' names.
+TEST(ToolchainTest, GoWithoutBuildInformation) {
+    ImageLayout build_id = DataImage();
+    Put(build_id, 0, std::string("\xFF Go build ID: \"abc/def\"\n \xFF", 26));
+    ImageLayout table = DataImage();
+    std::string header = std::string("\xF1\xFF\xFF\xFF\x00\x00\x01\x08", 8);
+    header.resize(8 + 8 * 8, '\0');
+    StoreU32(header, 8, 5);             // functions
+    StoreU32(header, 16, 1);            // files
+    StoreU32(header, 8 + 3 * 8, 0x80);  // the names, after the start of the code
+    Put(table, 0x400, header);
+    Put(table, 0x480, Texts({"runtime.text", "runtime.main"}));
+    // The same header whose names' offset leads to no name.
+    ImageLayout no_names = table;
+    no_names.patches.back().second = std::string(16, '\x01');
+    // The magic as another program's constant, with no header after it.
+    ImageLayout constant = DataImage();
+    Put(constant, 0x400, std::string("\xF1\xFF\xFF\xFF\x00\x00\x00\x00", 8));
+    Check({
+        {"the build ID at the start of the code", BuildImage(build_id), "Go", "", "Go build ID at 0x400"},
+        {"the function table", BuildImage(table), "Go", "", "Go function table (pclntab) at 0x800"},
+        {"a function table that leads to no names", BuildImage(no_names), "", "", "linker version"},
+        {"the table's magic alone", BuildImage(constant), "", "", "linker version"},
+    });
+}
+
+// Delphi's programs: Borland's section names and the resource PACKAGEINFO;
+// C++Builder's hold its run-time text too, and are not called Delphi.
+TEST(ToolchainTest, Delphi) {
+    const std::string package_info("P\0A\0C\0K\0A\0G\0E\0I\0N\0F\0O\0", 22);
+    ImageLayout delphi = DataImage();
+    delphi.sections.push_back(TestSection{".itext", 0x100, 0x2000, 0, 0});
+    Put(delphi, 0x300, package_info);
+    ImageLayout old_delphi = DataImage();
+    old_delphi.sections.push_back(TestSection{"CODE", 0x100, 0x2000, 0, 0});
+    old_delphi.sections.push_back(TestSection{"DATA", 0x100, 0x3000, 0, 0});
+    Put(old_delphi, 0x300, package_info);
+    ImageLayout builder = delphi;
+    Put(builder, 0x500, "__CPPdebugHook");
+    ImageLayout resource_only = DataImage();
+    Put(resource_only, 0x300, package_info);
+    ImageLayout sections_only = DataImage();
+    sections_only.sections.push_back(TestSection{".itext", 0x100, 0x2000, 0, 0});
+    Check({
+        {"Delphi 2009 and later", BuildImage(delphi), "Delphi", "", "resource PACKAGEINFO"},
+        {"older Delphi", BuildImage(old_delphi), "Delphi", "", "sections CODE and DATA"},
+        {"C++Builder", BuildImage(builder), "", "", "C++Builder's run-time text"},
+        {"the resource alone", BuildImage(resource_only), "", "", "linker version"},
+        {"the sections alone", BuildImage(sections_only), "", "", "section .itext"},
+    });
+}
+
 TEST(ToolchainTest, GccAndItsRunTimes) {
     const std::string crt = "GCC: (GNU) 12 20220819";
     const std::string gcc = "GCC: (GNU) 12-win32";
