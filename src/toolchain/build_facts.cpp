@@ -280,6 +280,14 @@ void TakeMingwW64(std::string_view, std::size_t, std::int64_t, BuildFacts& facts
     facts.mingw_w64 = true;
 }
 
+// mingw.org's run-time reports a failed relocation with its own words,
+// where MinGW-w64's say "Mingw-w64 runtime failure".
+void TakeMingwOrg(std::string_view, std::size_t, std::int64_t, BuildFacts& facts) {
+    if (!facts.mingw_org_runtime)
+        facts.evidence.push_back("mingw.org run-time text \"Mingw runtime failure\"");
+    facts.mingw_org_runtime = true;
+}
+
 void TakeRust(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
     const std::size_t hash = at + 7;
     // The hash is followed by the path in the library, written with "\\"
@@ -391,6 +399,7 @@ void TakeInnoTable(std::string_view data, std::size_t at, std::int64_t offset, B
 constexpr Mark kMarks[] = {
     {"GCC: (", TakeGcc},
     {"Mingw-w64 runtime failure", TakeMingwW64},
+    {"Mingw runtime failure", TakeMingwOrg},
     {"/rustc/", TakeRust},
     {"FPC ", TakeFpc},
     {"GNAT Version: ", TakeGnat},

@@ -49,11 +49,12 @@ struct BuildFacts {
     std::uint8_t linker_major = 0;
     std::uint8_t linker_minor = 0;
     RichHeader rich;
-    bool msvc_runtime = false;  // imports Visual C++'s run-time DLL
-    bool cygwin = false;        // imports cygwin1.dll
-    bool msys2 = false;         // imports msys-2.0.dll
-    bool mingw_w64 = false;     // MinGW-w64's run-time text is in the data
-    bool mingw_org = false;     // mingw.org's GCC identification
+    bool msvc_runtime = false;       // imports Visual C++'s run-time DLL
+    bool cygwin = false;             // imports cygwin1.dll
+    bool msys2 = false;              // imports msys-2.0.dll
+    bool mingw_w64 = false;          // MinGW-w64's run-time text is in the data
+    bool mingw_org = false;          // mingw.org's GCC identification
+    bool mingw_org_runtime = false;  // mingw.org's run-time text
     std::string mingw_org_version;
     std::vector<std::string> gcc;        // distinct GCC identification texts, in file order
     std::vector<std::string> gcc_first;  // the first three texts, repeats kept

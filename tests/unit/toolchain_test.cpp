@@ -350,6 +350,11 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
     Put(gnat, 0x800, Texts({crt, gcc, gcc}));
     ImageLayout mingw_org = DataImage();
     Put(mingw_org, 0x800, Texts({"GCC: (MinGW.org GCC-6.3.0-1) 6.3.0"}));
+    // mingw.org's run-time by its own words, under a GCC that names no
+    // distributor; MinGW-w64's words are not its.
+    ImageLayout mingw_org_runtime = DataImage();
+    Put(mingw_org_runtime, 0x100, Texts({"Mingw runtime failure:"}));
+    Put(mingw_org_runtime, 0x800, Texts({"GCC: (GNU) 4.8.1", "GCC: (GNU) 4.8.1 b", "GCC: (GNU) 4.8.1 b"}));
     ImageLayout fpc = DataImage();
     Put(fpc, 0x10, Texts({"FPC 3.2.2 [2021/05/16] for x86_64 - Win64"}));
     ImageLayout rust = DataImage();
@@ -377,6 +382,10 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
         {"one text only", MingwImage(2, {gcc}), "MinGW-w64", "", "GCC identification"},
         {"Ada on MinGW-w64 GCC", BuildImage(gnat), "MinGW-w64 GCC (GNAT)", "12-win32", "Ada run-time text"},
         {"mingw.org", BuildImage(mingw_org), "mingw.org GCC", "6.3.0", "MinGW.org GCC-6.3.0-1"},
+        {"mingw.org's run-time", BuildImage(mingw_org_runtime), "mingw.org GCC", "4.8.1 b",
+         "mingw.org run-time text \"Mingw runtime failure\""},
+        {"MinGW-w64's run-time is not mingw.org's", MingwImage(2, {gcc}), "MinGW-w64", "",
+         "MinGW-w64 run-time text"},
         {"Free Pascal", BuildImage(fpc), "Free Pascal", "3.2.2", "Free Pascal identification"},
         {"Rust on MinGW-w64 GCC", BuildImage(rust), "MinGW-w64 GCC (Rust)", "",
          "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf"},
