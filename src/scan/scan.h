@@ -62,6 +62,9 @@ constexpr unsigned kEveryVerdict = 15;
 
 // What a record says of its file, as --only names it.
 unsigned VerdictOf(const ScanRecord& record);
+// The word of a verdict, as --only takes it and the records give it:
+// named, unknown, not-pe or unreadable.
+const char* VerdictWord(unsigned verdict);
 
 // What ScanImage does besides the report's examination.
 struct ScanExtras {

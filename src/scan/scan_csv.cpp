@@ -19,7 +19,7 @@ constexpr const char* kCsvColumns[] = {
     "path",           "size",         "status",      "reason",   "machine",
     "machine_name",   "subsystem",    "binary_type", "magic",    "section_alignment",
     "file_alignment", "base_of_code", "sections",    "overlaps", "dotnet",
-    "entry_rva",      "code_dump",    "signature",
+    "entry_rva",      "code_dump",    "signature",   "verdict",
 };
 
 // The columns a run adds, after the report's.
@@ -71,7 +71,8 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
     AppendCsvField(out, r.reason);
     if (!r.image) {
         // The image's columns stay empty.
-        out += ",,,,,,,,,,,,,,";
+        out += ",,,,,,,,,,,,,,,";
+        out += VerdictWord(VerdictOf(r));
         AppendCsvExtras(out, r, fields);
         return;
     }
@@ -93,6 +94,8 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
     out += CodeHex(r.code);
     out += ',';
     if (r.matched) AppendCsvField(out, r.signature);
+    out += ',';
+    out += VerdictWord(VerdictOf(r));
     AppendCsvExtras(out, r, fields);
 }
 

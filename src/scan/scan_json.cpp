@@ -129,6 +129,10 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
         out += ',';
         AppendJsonText(out, "reason", r.reason);
     }
+    // The words --only takes.
+    out += ",\"verdict\":\"";
+    out += VerdictWord(VerdictOf(r));
+    out += '"';
     if (!r.image) {
         AppendJsonExtras(out, r, fields);
         out += "}\n";

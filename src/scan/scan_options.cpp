@@ -83,16 +83,7 @@ std::vector<KnownOption> KnownOptions() {
     return known;
 }
 
-struct VerdictName {
-    const char* name;
-    unsigned bit;
-};
-constexpr VerdictName kVerdicts[] = {
-    {"named", kVerdictNamed},
-    {"unknown", kVerdictUnknown},
-    {"not-pe", kVerdictNotPe},
-    {"unreadable", kVerdictUnreadable},
-};
+constexpr unsigned kVerdicts[] = {kVerdictNamed, kVerdictUnknown, kVerdictNotPe, kVerdictUnreadable};
 
 // "named,unknown": the verdicts' bits. False for a word of no verdict.
 bool ParseVerdicts(std::string_view text, unsigned& bits, std::string& error) {
@@ -102,9 +93,9 @@ bool ParseVerdicts(std::string_view text, unsigned& bits, std::string& error) {
         const std::string_view word =
             text.substr(start, comma == std::string_view::npos ? comma : comma - start);
         bool known = false;
-        for (const VerdictName& verdict : kVerdicts) {
-            if (word == verdict.name) {
-                bits |= verdict.bit;
+        for (const unsigned verdict : kVerdicts) {
+            if (word == VerdictWord(verdict)) {
+                bits |= verdict;
                 known = true;
             }
         }

@@ -103,6 +103,15 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     }
 }
 
+const char* VerdictWord(unsigned verdict) {
+    switch (verdict) {
+        case kVerdictNamed: return "named";
+        case kVerdictUnknown: return "unknown";
+        case kVerdictNotPe: return "not-pe";
+        default: return "unreadable";
+    }
+}
+
 unsigned VerdictOf(const ScanRecord& record) {
     if (!record.opened) return kVerdictUnreadable;
     if (!record.image) return kVerdictNotPe;

@@ -126,13 +126,15 @@ TEST(ScanFormatTest, FailureRecordsInEachFormat) {
     EXPECT_EQ(
         json,
         "{\"path\":\"odd,\\\"name\\\"\\n\\ufffd\",\"path_hex\":\"6F64642C226E616D65220AFF\",\"size\":null,"
-        "\"status\":\"* Error: unable to open file!\",\"reason\":\"Permission denied\"}\n");
+        "\"status\":\"* Error: unable to open file!\",\"reason\":\"Permission "
+        "denied\",\"verdict\":\"unreadable\"}\n");
     EXPECT_EQ(csv,
-              "\"odd,\"\"name\"\"\n\xff\",,* Error: unable to open file!,Permission denied,,,,,,,,,,,,,,\n");
+              "\"odd,\"\"name\"\"\n\xff\",,* Error: unable to open file!,Permission "
+              "denied,,,,,,,,,,,,,,,unreadable\n");
     // Every row has as many fields as the header.
     const std::string header = vexa::CsvHeader();
-    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 17);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), ',') - 1, 17);  // one comma is inside the quoted path
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 18);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), ',') - 1, 18);  // one comma is inside the quoted path
 }
 
 }  // namespace

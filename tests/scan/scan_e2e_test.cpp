@@ -22,8 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kConsoleJson[] =
-    "\"status\":\"ok\",\"machine\":332,\"machine_name\":\"Intel 386\",\"subsystem\":3,"
+// The console image's JSON fields after its size, up to its signature:
+// "status" and "verdict" ("named", or "unknown" without a line for it).
+std::string ConsoleJson(const char* verdict = "named");
+
+const char kConsoleDetails[] =
+    "\"machine\":332,\"machine_name\":\"Intel 386\",\"subsystem\":3,"
     "\"binary_type\":\"Win32 Console\",\"magic\":267,\"section_alignment\":4096,\"file_alignment\":512,"
     "\"base_of_code\":4096,\"directories\":[{\"index\":1,\"name\":\"Import Table\",\"size\":80},"
     "{\"index\":2,\"name\":\"Resource Table\",\"size\":1128},{\"index\":5,\"name\":\"Base Reloc. Table\","
@@ -38,6 +42,10 @@ const char kConsoleJson[] =
     "\"code_dump\":\"558BEC6AFF6800204000681012400064A1000000005064892500000000"
     "83EC58\",";
 
+std::string ConsoleJson(const char* verdict) {
+    return std::string("\"status\":\"ok\",\"verdict\":\"") + verdict + "\"," + kConsoleDetails;
+}
+
 const char kConsoleCsv[] =
     "ok,,332,Intel 386,3,Win32 Console,267,4096,512,4096,4,1,false,4672,"
     "558BEC6AFF6800204000681012400064A1000000005064892500000000"
@@ -45,7 +53,7 @@ const char kConsoleCsv[] =
 
 const char kCsvHeader[] =
     "path,size,status,reason,machine,machine_name,subsystem,binary_type,magic,section_alignment,"
-    "file_alignment,base_of_code,sections,overlaps,dotnet,entry_rva,code_dump,signature\n";
+    "file_alignment,base_of_code,sections,overlaps,dotnet,entry_rva,code_dump,signature,verdict\n";
 
 // A tree of a console image, a file that is no PE image and a nested one.
 void WriteTree(const TempDir& dir) {
@@ -69,21 +77,23 @@ TEST(ScanEndToEndTest, EachFormatOfATree) {
          "tree/notes.txt: * Error: file too short to be a valid PE!\n"
          "tree/sub/copy.exe: Example Compiler 6\n"},
         {{"--json", "tree"},
-         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson +
+         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + ConsoleJson() +
              "\"signature\":\"Example Compiler 6\"}\n"
              "{\"path\":\"tree/notes.txt\",\"size\":5,\"status\":\"* Error: file too short to be a valid "
-             "PE!\"}\n"
+             "PE!\",\"verdict\":\"not-pe\"}\n"
              "{\"path\":\"tree/sub/copy.exe\",\"size\":" +
-             size + "," + kConsoleJson + "\"signature\":\"Example Compiler 6\"}\n"},
+             size + "," + ConsoleJson() + "\"signature\":\"Example Compiler 6\"}\n"},
         {{"--csv", "tree"},
-         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv + "Example Compiler 6\n" +
-             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,\n" +
-             "tree/sub/copy.exe," + size + "," + kConsoleCsv + "Example Compiler 6\n"},
+         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv +
+             "Example Compiler 6,named\n" +
+             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,not-pe\n" +
+             "tree/sub/copy.exe," + size + "," + kConsoleCsv + "Example Compiler 6,named\n"},
         // Without a signature line that matches: null, an empty field, Unknow!.
         {{"--json", "--signatures", "tree/notes.txt", "tree/console.exe"},
-         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson + "\"signature\":null}\n"},
+         "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + ConsoleJson("unknown") +
+             "\"signature\":null}\n"},
         {{"--csv", "--signatures=tree/notes.txt", "tree/console.exe"},
-         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv + "\n"},
+         std::string(kCsvHeader) + "tree/console.exe," + size + "," + kConsoleCsv + ",unknown\n"},
         {{"--signatures", "tree/notes.txt", "tree/console.exe"}, "tree/console.exe: Unknow!\n"},
     };
     for (const auto& row : rows) {
@@ -160,7 +170,7 @@ TEST(ScanEndToEndTest, MissingPathsGiveARecordAndStatusOne) {
     EXPECT_EQ(json.out,
               "{\"path\":\"missing.exe\",\"size\":null,\"status\":\"* Error: File not found!\","
               "\"reason\":\"" +
-                  reason + "\"}\n");
+                  reason + "\",\"verdict\":\"unreadable\"}\n");
     EXPECT_EQ(json.status, 1);
 }
 
@@ -305,14 +315,14 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
     const std::string why = " (line 2, score 17; next line 4, score 5: Example Compiler 5)";
     const std::string size = std::to_string(ConsoleImage().size());
     const std::string explained_json =
-        "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + kConsoleJson +
+        "{\"path\":\"tree/console.exe\",\"size\":" + size + "," + ConsoleJson() +
         "\"signature\":\"Example Compiler 6\",\"explain\":{\"line\":2,\"score\":17,"
         "\"next\":{\"line\":4,\"score\":5,\"signature\":\"Example Compiler 5\"}}}\n";
     const std::string explained_csv = std::string(kCsvHeader, sizeof kCsvHeader - 2) +
                                       ",signature_line,signature_score,next_line,next_score,next_signature\n"
                                       "tree/console.exe," +
                                       size + "," + kConsoleCsv +
-                                      "Example Compiler 6,2,17,4,5,Example Compiler 5\n";
+                                      "Example Compiler 6,named,2,17,4,5,Example Compiler 5\n";
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -521,14 +531,15 @@ TEST(ScanEndToEndTest, HashesOfWholeFiles) {
     const ToolRun json = RunTool({"--quiet", "--hash", "--json", "abc.txt"}, dir.path);
     EXPECT_EQ(json.out,
               std::string("{\"path\":\"abc.txt\",\"size\":3,\"status\":\"* Error: file too short to be "
-                          "a valid PE!\",\"sha256\":\"") +
+                          "a valid PE!\",\"verdict\":\"not-pe\",\"sha256\":\"") +
                   abc + "\"}\n");
     const ToolRun csv = RunTool({"--quiet", "--hash", "--csv", "abc.txt", "missing"}, dir.path);
     const std::vector<std::string> rows = JsonLines(csv.out);  // one a line
     ASSERT_EQ(rows.size(), 3u) << csv.out;
     EXPECT_EQ(rows[0], std::string(kCsvHeader, sizeof kCsvHeader - 2) + ",sha256,sha256_failure\n");
-    EXPECT_EQ(rows[1], std::string("abc.txt,3,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,") +
-                           abc + ",\n");
+    EXPECT_EQ(rows[1],
+              std::string("abc.txt,3,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,not-pe,") +
+                  abc + ",\n");
     EXPECT_EQ(rows[2].rfind("missing,,* Error: File not found!,", 0), 0u) << rows[2];
     EXPECT_EQ(rows[2].substr(rows[2].size() - 3), ",,\n") << rows[2];  // nothing read, no hash
 }
@@ -575,24 +586,24 @@ TEST(ScanEndToEndTest, ToolchainOfEachImage) {
          "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32: " +
              mingw_evidence + "] (line 2, score 17; next line 4, score 5: Example Compiler 5)\n"},
         {{"--toolchain", "--json", "tree/console.exe", "tree/notes.txt"},
-         "{\"path\":\"tree/console.exe\",\"size\":" + console_size + "," + kConsoleJson +
+         "{\"path\":\"tree/console.exe\",\"size\":" + console_size + "," + ConsoleJson() +
              "\"signature\":\"Example Compiler 6\",\"toolchain\":{\"evidence\":[\"linker version "
              "0.0\",\"overlay of 512 bytes at "
              "0x2A00\"]}}\n"
              "{\"path\":\"tree/notes.txt\",\"size\":5,\"status\":\"* Error: file too short to be a valid "
-             "PE!\"}\n"},
+             "PE!\",\"verdict\":\"not-pe\"}\n"},
         {{"--toolchain", "--json", "--explain", "tree/mingw.exe"},
-         "{\"path\":\"tree/mingw.exe\",\"size\":" + console_size + "," + kConsoleJson +
+         "{\"path\":\"tree/mingw.exe\",\"size\":" + console_size + "," + ConsoleJson() +
              "\"signature\":\"Example Compiler 6\",\"explain\":{\"line\":2,\"score\":17,\"next\":{\"line\":4,"
              "\"score\":5,\"signature\":\"Example Compiler 5\"}},\"toolchain\":{\"name\":\"MinGW-w64 GCC\","
              "\"version\":\"12-win32\",\"evidence\":" +
              mingw_json_evidence + "}}\n"},
         {{"--toolchain", "--csv", "tree/mingw.exe", "tree/notes.txt", "tree/console.exe"},
          std::string(kCsvHeader, sizeof kCsvHeader - 2) + ",toolchain,toolchain_version\n" +
-             "tree/console.exe," + console_size + "," + kConsoleCsv + "Example Compiler 6,,\n" +
+             "tree/console.exe," + console_size + "," + kConsoleCsv + "Example Compiler 6,named,,\n" +
              "tree/mingw.exe," + console_size + "," + kConsoleCsv +
-             "Example Compiler 6,MinGW-w64 GCC,12-win32\n" +
-             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,,\n"},
+             "Example Compiler 6,named,MinGW-w64 GCC,12-win32\n" +
+             "tree/notes.txt,5,* Error: file too short to be a valid PE!,,,,,,,,,,,,,,,,not-pe,,\n"},
         {{"--toolchain", "--from-list", "-", "--include", "mingw.*", "tree"},
          "tree/mingw.exe: Example Compiler 6 [MinGW-w64 GCC 12-win32]\n"},
     };

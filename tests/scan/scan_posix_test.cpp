@@ -175,7 +175,7 @@ TEST(ScanPosixTest, UnreadableFilesAndFolders) {
     const ToolRun json = RunTool({"--quiet", "--json", "t/closed"}, dir.path);
     EXPECT_EQ(json.out,
               "{\"path\":\"t/closed\",\"size\":null,\"status\":\"* Error: unable to read folder!\","
-              "\"reason\":\"Permission denied\"}\n");
+              "\"reason\":\"Permission denied\",\"verdict\":\"unreadable\"}\n");
     EXPECT_EQ(json.status, 1);
     // The summary counts the folder as a folder, not as a file.
     const ToolRun summary = RunTool({"--quiet", "--summary", "t"}, dir.path);
@@ -244,8 +244,9 @@ TEST(ScanPosixTest, NamesWithAnyByte) {
                             "\nt/new\\x0Aline,\"q\".exe: " + failure + "\n");
     const ToolRun csv = RunTool({"--quiet", "--csv", "t"}, dir.path);
     EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
-              "t/bad\xff\xfe.exe,2," + failure + ",,,,,,,,,,,,,,,\n" + "t/" + control + ",2," + failure +
-                  ",,,,,,,,,,,,,,,\n\"t/new\nline,\"\"q\"\".exe\",2," + failure + ",,,,,,,,,,,,,,,\n");
+              "t/bad\xff\xfe.exe,2," + failure + ",,,,,,,,,,,,,,,,not-pe\n" + "t/" + control + ",2," +
+                  failure + ",,,,,,,,,,,,,,,,not-pe\n\"t/new\nline,\"\"q\"\".exe\",2," + failure +
+                  ",,,,,,,,,,,,,,,,not-pe\n");
     const ToolRun json = RunTool({"--quiet", "--json", "t"}, dir.path);
     const std::vector<std::string> lines = JsonLines(json.out);
     ASSERT_EQ(lines.size(), 3u);
