@@ -141,7 +141,8 @@ bool ReadToEnd(int fd, std::string& text, std::string& reason) {
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason) {
     text.clear();
     // A FIFO blocks here until its writer opens it, as a reader of one
-    // expects; a device or socket is not read.
+    // expects; a character device named (/dev/null, a terminal) is read as
+    // standard input would be; a disk's device or a socket is not read.
     const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         reason = ReasonOfErrorNumber(errno);
@@ -158,7 +159,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& reas
         close(fd);
         return false;
     }
-    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) {
         reason = "Not a regular file";
         close(fd);
         return false;

@@ -40,6 +40,16 @@ TEST(ScanPosixTest, FifosSocketsAndDevicesAreSkippedNeverOpened) {
               "vexa-scan: t/sock.exe: skipped, a socket\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(RunTool({"--quiet", "--signatures", "t/a.exe", "t"}, dir.path).err, "");
+    // A device named as a list or a signature file is read as standard
+    // input would be: /dev/null is an empty one.
+    const ToolRun list = RunTool({"--quiet", "--from-list", "/dev/null", "t/a.exe"}, dir.path);
+    EXPECT_EQ(list.out, "t/a.exe: Unknow!\n");
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(list.status, 0);
+    const ToolRun signatures = RunTool({"--signatures", "/dev/null", "t/a.exe"}, dir.path);
+    EXPECT_EQ(signatures.out, "t/a.exe: Unknow!\n");
+    EXPECT_EQ(signatures.status, 0);
+    EXPECT_NE(signatures.err.find("the signature file /dev/null"), std::string::npos) << signatures.err;
 }
 
 TEST(ScanPosixTest, LinksAreFollowedOnlyWhenAsked) {
