@@ -583,8 +583,10 @@ bool WalkNamed(Walk& walk, const std::vector<std::string>& sorted) {
             if (named[i].info.kind == EntryKind::Directory) walk.root = RootOf(path);
             going = WalkEntry(walk, path, named[i].info.kind, true, named[i].place);
         } else {
+            // A path that is there, in a folder that may not be searched,
+            // is refused rather than not found.
             WalkEvent event;
-            event.kind = WalkEventKind::NotFound;
+            event.kind = named[i].info.missing ? WalkEventKind::NotFound : WalkEventKind::FileUnreadable;
             event.path = &path;
             event.named = true;
             event.reason = named[i].reason;

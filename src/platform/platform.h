@@ -17,6 +17,10 @@ struct PlatformFile {
     // The length the open itself saw, where it looked (a file opened for
     // reading on POSIX systems); -1 otherwise.
     std::int64_t length_at_open = -1;
+    // The file was opened past the descriptor table (OpenPastDescriptorTable):
+    // `handle` is a slot of the opening thread's own table, and the file is
+    // read, identified and closed on that thread only.
+    bool direct = false;
 };
 
 // Whether other processes may go on reading and writing a file we hold open.
@@ -116,6 +120,9 @@ struct PathInfo {
     EntryKind kind = EntryKind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // When InspectPath fails: nothing is there (rather than a folder on
+    // the way that may not be searched, or another refusal).
+    bool missing = false;
 };
 
 // The program's arguments after its own name, one string each.

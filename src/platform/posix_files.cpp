@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/direct_files.h"
 #include "platform/name_pattern.h"
 #include "platform/platform.h"
 
@@ -40,6 +41,8 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 namespace {
 
+thread_local const DirectFileWays* g_direct_ways = nullptr;
+
 // A plain file is anything but a directory, symbolic links followed; a
 // dangling link or a link loop is not there at all.
 bool IsPlainEntry(const std::string& path) {
@@ -48,6 +51,10 @@ bool IsPlainEntry(const std::string& path) {
 }
 
 }  // namespace
+
+void SetDirectFileWays(const DirectFileWays* ways) { g_direct_ways = ways; }
+
+const DirectFileWays* DirectFileWaysOfThread() { return g_direct_ways; }
 
 bool HasPlainEntry(const std::string& name) {
     std::string pattern = name;
@@ -96,6 +103,10 @@ bool OpenFileForReading(const std::string& name, FileSharing /*sharing*/, Platfo
 }
 
 std::int64_t FileLength(const PlatformFile& file) {
+    if (file.open && file.direct) {
+        FileIdentity identity;
+        return g_direct_ways->identify(file, identity) ? identity.size : -1;
+    }
     struct stat info;
     if (!file.open || fstat(static_cast<int>(file.handle), &info) != 0) return -1;
     return static_cast<std::int64_t>(info.st_size);
@@ -104,6 +115,7 @@ std::int64_t FileLength(const PlatformFile& file) {
 std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint8_t* buffer,
                         std::size_t size) {
     if (ReadCallFails() || !file.open || offset < 0) return -1;
+    if (file.direct) return g_direct_ways->read(file, offset, buffer, size);
     std::size_t total = 0;
     while (total < size) {
         const ssize_t got = pread(static_cast<int>(file.handle), buffer + total, size - total,
@@ -120,10 +132,15 @@ std::int64_t ReadFileAt(const PlatformFile& file, std::int64_t offset, std::uint
 
 void CloseFile(PlatformFile& file) {
     if (!file.open) return;
-    close(static_cast<int>(file.handle));
+    if (file.direct) {
+        g_direct_ways->close(file);
+    } else {
+        close(static_cast<int>(file.handle));
+    }
     file.open = false;
     file.handle = -1;
     file.length_at_open = -1;
+    file.direct = false;
 }
 
 }  // namespace vexa

@@ -2,12 +2,15 @@
 // threads on POSIX systems.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
 #include <cstring>
+#include <thread>
 
+#include "platform/direct_files.h"
 #include "platform/tool_io.h"
 
 namespace vexa {
@@ -45,6 +48,7 @@ std::string SlashedPath(const std::string& path) { return path; }
 std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args) { return args; }
 
 bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
+    if (file.open && file.direct) return DirectFileWaysOfThread()->identify(file, identity);
     struct stat status;
     if (!file.open || fstat(static_cast<int>(file.handle), &status) != 0) return false;
     identity.device = static_cast<std::uint64_t>(status.st_dev);
@@ -54,6 +58,22 @@ bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
     identity.modified =
         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return true;
+}
+
+std::size_t ProcessorsToRunOn() {
+    // The set grows until it holds every processor the system numbers.
+    for (std::size_t processors = 1024; processors <= (std::size_t{1} << 16); processors *= 2) {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (set == nullptr) break;
+        const std::size_t size = CPU_ALLOC_SIZE(processors);
+        const bool got = sched_getaffinity(0, size, set) == 0;
+        const int count = got ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (got) return count > 0 ? static_cast<std::size_t>(count) : 1;
+        if (errno != EINVAL) break;
+    }
+    const unsigned online = std::thread::hardware_concurrency();
+    return online > 0 ? online : 1;
 }
 
 bool IdentifyStandardOutput(FileIdentity& identity) {

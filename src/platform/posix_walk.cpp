@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/direct_files.h"
 #include "platform/platform.h"
 #include "platform/tool_io.h"
 
@@ -85,14 +86,18 @@ std::vector<std::string> ArgumentList(int argc, char** argv) {
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the bytes before it for the path.
+    info.missing = false;
     if (path.find('\0') != std::string::npos) {
         reason = ReasonOfErrorNumber(ENOENT);
+        info.missing = true;
         return false;
     }
     struct stat status;
     const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
     if (result != 0) {
-        reason = ReasonOfErrorNumber(errno);
+        const int error = errno;
+        reason = ReasonOfErrorNumber(error);
+        info.missing = error == ENOENT || error == ENOTDIR;
         return false;
     }
     info.kind = KindOfMode(status.st_mode);
@@ -138,6 +143,10 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
+    if (const DirectFileWays* ways = DirectFileWaysOfThread()) {
+        const DirectOpen done = ways->open(path, follow, file, reason);
+        if (done != DirectOpen::NotTaken) return done == DirectOpen::Opened;
+    }
     // O_NONBLOCK: should the entry have become a FIFO since it was listed,
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);

@@ -40,6 +40,10 @@ struct PlatformThread {
                                std::string& reason);
 void JoinThread(PlatformThread& thread);
 
+// The processors this process may run on (its affinity, so that a run
+// under taskset counts those it was given); at least 1.
+[[nodiscard]] std::size_t ProcessorsToRunOn();
+
 // A seam for tests: from here on, thread start number `failing_start`
 // (1-based) and every one after it fails as the system's would; 0 makes
 // none fail. The platform twins ask ThreadStartFails at every start.
@@ -77,6 +81,23 @@ std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& 
 // one too (Windows), so that a name found in a folder reads the same on
 // every platform; elsewhere the path as it is.
 std::string SlashedPath(const std::string& path);
+
+// Makes this thread's opens of files at a path (OpenFileAtPath, and the
+// reads, identities and closes of the files it opens) go past the
+// process's table of descriptors where the build and the system allow:
+// io_uring's direct descriptors on Linux, so that threads opening files at
+// once do not wait on each other for the table's lock. True when they do;
+// false keeps the ordinary opens (Windows, builds without io_uring, a
+// kernel that refuses it). Linked only into the programs that use it.
+[[nodiscard]] bool OpenPastDescriptorTable();
+
+// Whether OpenPastDescriptorTable can succeed here: the build has a way
+// past the table and the system takes it (asked of the kernel once).
+[[nodiscard]] bool CanOpenPastDescriptorTable();
+
+// A seam for tests: while `keep`, OpenPastDescriptorTable keeps the
+// ordinary opens (call it with no file of the thread open).
+void KeepOrdinaryOpens(bool keep);
 
 // The system's text for an error number of the C library.
 std::string ReasonOfErrorNumber(int error);

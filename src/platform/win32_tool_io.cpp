@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/tool_io.h"
 #include "platform/win32_text.h"
@@ -200,6 +201,18 @@ bool ReadStandardInput(std::string& text, std::string& reason) {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (in == nullptr || in == INVALID_HANDLE_VALUE) return true;  // no input at all: nothing to read
     return ReadToEnd(in, text, reason);
+}
+
+std::size_t ProcessorsToRunOn() {
+    // The processors of the process's affinity within its group; the
+    // system's count where the mask cannot tell.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    std::size_t count = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) != 0) {
+        for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+    }
+    if (count == 0) count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
 }
 
 bool StartThread(void (*work)(void*), void* argument, PlatformThread& thread, std::string& reason) {

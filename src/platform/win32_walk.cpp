@@ -152,8 +152,10 @@ std::vector<std::string> ArgumentList(int /*argc*/, char** /*argv*/) {
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the characters before it for the path.
+    info.missing = false;
     if (path.find('\0') != std::string::npos) {
         reason = ReasonOf(ERROR_FILE_NOT_FOUND);
+        info.missing = true;
         return false;
     }
     const std::wstring wide = LongPath(path);
@@ -164,6 +166,9 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
         const DWORD error = GetLastError();
         const bool pattern = path.find_first_of("*?") != std::string::npos;
         reason = ReasonOf(error == ERROR_INVALID_NAME && pattern ? ERROR_FILE_NOT_FOUND : error);
+        info.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                       error == ERROR_BAD_NET_NAME;
         return false;
     }
     info.kind = KindOfAttributes(data.dwFileAttributes, follow);

@@ -36,7 +36,8 @@ constexpr KnownOption kScanOptions[] = {
     {"--signatures", nullptr, "FILE",
      "the signature file (default: VEXA.SIG here, else the installed\none; - for standard input)"},
     {"--jobs", "-j", "N",
-     "files examined at once (default: one a processor; at most 256,\nand never more than files found)"},
+     "files examined at once (default: the processors that the walk\nleaves, 4 at the fewest; at most 256, "
+     "and never\nmore than files found)"},
     {"--unordered", nullptr, nullptr, "records as files finish, not in sorted path order"},
     {"--follow", nullptr, nullptr, "follow symbolic links found in folders"},
     {"--quiet", "-q", nullptr, "no notes, no progress line and no summary on standard error"},

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "companion/exit_status.h"
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
 #include "companion/tool_signatures.h"
+#include "scan/scan_jobs.h"
 #include "scan/scan_pool.h"
 
 namespace vexa {
@@ -122,6 +122,9 @@ bool Retire(Shared& shared) {
 }
 
 void Work(Shared& shared) {
+    // Many workers open their files past the process's descriptor table
+    // where the system allows, so that they do not queue for its lock.
+    if (OpensPastTable(shared.jobs_wanted, ProcessorsToRunOn())) (void)OpenPastDescriptorTable();
     ScanRecord record;
     for (;;) {
         std::uint64_t batch = 0;
@@ -384,7 +387,11 @@ void WriteRecords(Shared& shared) {
     // Everything ends: the walk and the workers see this at their next step.
     if (!AllWritten(shared)) shared.stopped.store(true);
     WakeEveryone(shared);
+    // The walk may still be noting while it sees the stop: the progress
+    // line is the notes' to clear, under their lock.
+    const std::lock_guard<std::mutex> hold(shared.error_lock);
     if (shared.progress_shown) WriteStandardError("\r\x1b[K");
+    shared.progress_shown = false;
 }
 
 void RunWalk(void* shared) { Walk(*static_cast<Shared*>(shared)); }
@@ -493,7 +500,7 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
                                                  (!options.include.empty() || !options.exclude.empty()));
     shared.output_known = out.capture == nullptr && IdentifyStandardOutput(shared.output);
     std::size_t jobs = options.jobs;
-    if (jobs == 0) jobs = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    if (jobs == 0) jobs = DefaultJobs(ProcessorsToRunOn(), CanOpenPastDescriptorTable());
     jobs = std::min(jobs, kMaxJobs);
     // No more jobs than there is room for: the records in flight and the
     // workers follow the jobs.
@@ -503,9 +510,7 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     // leaves. With room for one only, the main thread walks and examines.
     const std::size_t slots = FreeFileSlots();
     if (slots > 1) jobs = std::min(jobs, slots - 1);
-    // A lister for four workers keeps the walk ahead of them on a tree of
-    // small folders; more only compete with the workers for the cores.
-    shared.listers = std::min(jobs / 4 + 1, slots > jobs + 1 ? slots - jobs - 1 : 0);
+    shared.listers = std::min(ListersFor(jobs), slots > jobs + 1 ? slots - jobs - 1 : 0);
     // As many records in flight as kRecordsPerJob a job, a batch more.
     shared.ring_size = (kRecordsPerJob * jobs + kBatch) / kBatch;
     shared.ring = std::make_unique<Slot[]>(static_cast<std::size_t>(shared.ring_size));

@@ -23,7 +23,7 @@ enum class SummaryRule { OnTerminal, Always };
 struct ScanOptions {
     ScanFormat format = ScanFormat::Text;
     std::string signatures;  // empty: VEXA.SIG here, else the installed file
-    std::size_t jobs = 0;    // 0: one a processor
+    std::size_t jobs = 0;    // 0: the default (DefaultJobs)
     bool unordered = false;
     bool follow = false;
     bool quiet = false;     // no notes, no progress line, no summary unless asked for

@@ -280,6 +280,14 @@ void TakeMingwW64(std::string_view, std::size_t, std::int64_t, BuildFacts& facts
     facts.mingw_w64 = true;
 }
 
+// mingw.org's run-time reports a failed relocation with its own words,
+// where MinGW-w64's say "Mingw-w64 runtime failure".
+void TakeMingwOrg(std::string_view, std::size_t, std::int64_t, BuildFacts& facts) {
+    if (!facts.mingw_org_runtime)
+        facts.evidence.push_back("mingw.org run-time text \"Mingw runtime failure\"");
+    facts.mingw_org_runtime = true;
+}
+
 void TakeRust(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
     const std::size_t hash = at + 7;
     // The hash is followed by the path in the library, written with "\\"
@@ -319,6 +327,54 @@ void TakeGoBuildInfo(std::string_view, std::size_t, std::int64_t offset, BuildFa
     if (facts.go_offsets.size() < kMaxGoMarks) facts.go_offsets.push_back(offset);
 }
 
+// The header of Go's function table (runtime.pclntab), which every Go
+// program holds, build information or not: its magic (one of the four
+// that Go's releases write), two zero bytes, the instruction size quantum
+// (1 on x86, 2 on s390x, 4 on ARM) and the pointer size, then the count of
+// functions.
+void TakeGoTable(std::string_view data, std::size_t at, std::int64_t offset, BuildFacts& facts) {
+    if (facts.go_table >= 0 || at + 16 > data.size()) return;
+    const auto* header = reinterpret_cast<const std::uint8_t*>(data.data()) + at;
+    const std::uint8_t quantum = header[6], pointer_size = header[7];
+    if ((quantum != 1 && quantum != 2 && quantum != 4) || (pointer_size != 4 && pointer_size != 8)) return;
+    const std::uint64_t functions = pointer_size == 8 ? LoadU64Le(header, 8) : LoadU32Le(header, 8);
+    if (functions == 0 || functions > 10000000) return;
+    facts.go_table = offset;
+}
+
+// Whether the function table at `offset` leads to its functions' names, as
+// the tables of Go 1.16 and later do (a magic that another program holds
+// as a constant leads nowhere): the offset of the names, after the counts
+// (and, from Go 1.18 on, the start of the code), points to a name such as
+// "runtime.text" or "internal/abi.(*Type).Kind". Go 1.2 to 1.15 keep no
+// such offset; their header alone is taken.
+bool GoTableHoldsNames(ImageBytes& bytes, std::int64_t offset) {
+    const std::vector<std::uint8_t> header = ReadInside(bytes, offset, 8 + 8 * 8);
+    if (header.size() < 8) return false;
+    const std::uint8_t magic = header[0];
+    const std::size_t pointer_size = header[7];
+    if (magic == 0xFB) return true;
+    const std::size_t at = 8 + (magic == 0xFA ? 2 : 3) * pointer_size;
+    if (header.size() < at + pointer_size) return false;
+    const std::uint64_t names =
+        pointer_size == 8 ? LoadU64Le(header.data(), at) : LoadU32Le(header.data(), at);
+    if (names == 0 || names >= static_cast<std::uint64_t>(bytes.length - offset)) return false;
+    const std::vector<std::uint8_t> name = ReadInside(bytes, offset + static_cast<std::int64_t>(names), 64);
+    const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+    const std::size_t end = text.find('\0');
+    if (end == std::string_view::npos || end < 3) return false;
+    const std::string_view first = text.substr(0, end);
+    return IsPrintable(first) && first.find('.') != std::string_view::npos;
+}
+
+void TakeDelphiResource(std::string_view, std::size_t, std::int64_t, BuildFacts& facts) {
+    facts.delphi_resource = true;
+}
+
+void TakeCppBuilder(std::string_view, std::size_t, std::int64_t, BuildFacts& facts) {
+    facts.cpp_builder = true;
+}
+
 void TakeNsisVersion(std::string_view data, std::size_t at, std::int64_t, BuildFacts& facts) {
     // "Nullsoft Install System v3.08</description>" in the manifest.
     const std::size_t start = at + 25;
@@ -343,11 +399,19 @@ void TakeInnoTable(std::string_view data, std::size_t at, std::int64_t offset, B
 constexpr Mark kMarks[] = {
     {"GCC: (", TakeGcc},
     {"Mingw-w64 runtime failure", TakeMingwW64},
+    {"Mingw runtime failure", TakeMingwOrg},
     {"/rustc/", TakeRust},
     {"FPC ", TakeFpc},
     {"GNAT Version: ", TakeGnat},
     {std::string_view("\xFF Go buildinf:", 14), TakeGoBuildInfo},
+    {std::string_view("\xF1\xFF\xFF\xFF\x00\x00", 6), TakeGoTable},  // Go 1.20 and later
+    {std::string_view("\xF0\xFF\xFF\xFF\x00\x00", 6), TakeGoTable},  // Go 1.18 and 1.19
+    {std::string_view("\xFA\xFF\xFF\xFF\x00\x00", 6), TakeGoTable},  // Go 1.16 and 1.17
+    {std::string_view("\xFB\xFF\xFF\xFF\x00\x00", 6), TakeGoTable},  // Go 1.2 to 1.15
     {"Nullsoft Install System v", TakeNsisVersion},
+    // The name of the resource, in UTF-16, as the resource section holds it.
+    {std::string_view("P\0A\0C\0K\0A\0G\0E\0I\0N\0F\0O\0", 22), TakeDelphiResource},
+    {"__CPPdebugHook", TakeCppBuilder},
     {std::string_view("rDlPtS\xCD\xE6\xD7\x7B\x0B\x2A", 12), TakeInnoTable},
 };
 
@@ -415,7 +479,7 @@ std::string TrimmedName(const SectionEntry& entry) {
 }
 
 void ReadSectionNames(const Examination& found, BuildFacts& facts) {
-    bool dynamic = false, rela = false;
+    bool dynamic = false, rela = false, mods = false, code = false, data = false, itext = false;
     std::string upx_names;
     for (const SectionEntry& entry : found.sections) {
         const std::string name = TrimmedName(entry);
@@ -424,6 +488,10 @@ void ReadSectionNames(const Examination& found, BuildFacts& facts) {
                 upx_names += (upx_names.empty() ? "" : ", ") + name;
         }
         if (name == ".dynamic") dynamic = true;
+        if (name == "mods") mods = true;
+        if (name == "CODE") code = true;
+        if (name == "DATA") data = true;
+        if (name == ".itext") itext = true;
         if (name == ".rela" || name == ".dynsym") rela = true;
         for (const SectionPacker& row : kSectionPackers) {
             if (facts.packer.empty() && name == row.section) {
@@ -436,10 +504,23 @@ void ReadSectionNames(const Examination& found, BuildFacts& facts) {
         facts.upx = true;
         facts.evidence.push_back("sections " + upx_names);
     }
+    if (itext || (code && data)) {
+        facts.borland_sections = true;
+        facts.evidence.push_back(itext ? "section .itext" : "sections CODE and DATA");
+    }
     const std::uint16_t subsystem = Subsystem(found.pe);
     if (subsystem >= 10 && subsystem <= 13 && dynamic && rela) {
         facts.gnu_efi = true;
         facts.evidence.push_back("EFI image with the ELF sections .dynamic and .rela or .dynsym");
+    }
+    // grub-mkimage lays GRUB's kernel out as .text and .data, its modules
+    // in a section "mods", and writes no linker's version.
+    if (subsystem >= 10 && subsystem <= 13 && mods && facts.linker_major == 0 && facts.linker_minor == 0) {
+        facts.grub = true;
+        facts.evidence.push_back("section mods");
+        facts.evidence.push_back(
+            "EFI image with GRUB's modules section and no linker version, as grub-mkimage "
+            "writes it");
     }
 }
 
@@ -651,6 +732,15 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
     ReadUpxHeader(headers, facts);
     std::swap(texts, facts.evidence);
 
+    // Go's linker writes the build ID as the first bytes of the code.
+    for (const SectionEntry& entry : found.sections) {
+        if (SizeOfRawData(entry) == 0 || PointerToRawData(entry) >= bytes.length) continue;
+        const std::vector<std::uint8_t> start = ReadInside(bytes, PointerToRawData(entry), 15);
+        const std::string_view mark("\xFF Go build ID: \"", 15);
+        if (std::string_view(reinterpret_cast<const char*>(start.data()), start.size()) == mark)
+            facts.go_build_id = PointerToRawData(entry);
+        break;
+    }
     if (!facts.wine && !facts.dotnet) {
         std::int64_t budget = kSearchLimit;
         std::array<std::size_t, kMarkKinds> hits{};
@@ -663,6 +753,26 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
         }
     }
     if (!facts.go_offsets.empty()) ReadGoBuildInfo(bytes, facts);
+    // A Go program whose build information is gone (stripped, or a release
+    // that writes it elsewhere) still has Go's function table; it names Go,
+    // with no version.
+    if (!facts.go && facts.go_build_id >= 0) {
+        facts.go = true;
+        facts.evidence.push_back("Go build ID at " + Hex(facts.go_build_id));
+    }
+    if (!facts.go && facts.go_table >= 0 && GoTableHoldsNames(bytes, facts.go_table)) {
+        facts.go = true;
+        facts.evidence.push_back("Go function table (pclntab) at " + Hex(facts.go_table));
+    }
+    // Delphi's compiler writes the resource PACKAGEINFO into every program
+    // and library it links, with Borland's section names; C++Builder's
+    // run-time text tells its programs, which Delphi is not named for.
+    if (facts.borland_sections && facts.delphi_resource) {
+        facts.delphi = !facts.cpp_builder;
+        facts.evidence.push_back(
+            facts.cpp_builder ? "resource PACKAGEINFO and C++Builder's run-time text \"__CPPdebugHook\""
+                              : "resource PACKAGEINFO");
+    }
     if (!facts.gcc.empty()) {
         std::string text = "GCC identification:";
         for (std::size_t i = 0; i < facts.gcc.size(); ++i)

@@ -49,17 +49,24 @@ struct BuildFacts {
     std::uint8_t linker_major = 0;
     std::uint8_t linker_minor = 0;
     RichHeader rich;
-    bool msvc_runtime = false;  // imports Visual C++'s run-time DLL
-    bool cygwin = false;        // imports cygwin1.dll
-    bool msys2 = false;         // imports msys-2.0.dll
-    bool mingw_w64 = false;     // MinGW-w64's run-time text is in the data
-    bool mingw_org = false;     // mingw.org's GCC identification
+    bool msvc_runtime = false;       // imports Visual C++'s run-time DLL
+    bool cygwin = false;             // imports cygwin1.dll
+    bool msys2 = false;              // imports msys-2.0.dll
+    bool mingw_w64 = false;          // MinGW-w64's run-time text is in the data
+    bool mingw_org = false;          // mingw.org's GCC identification
+    bool mingw_org_runtime = false;  // mingw.org's run-time text
     std::string mingw_org_version;
     std::vector<std::string> gcc;        // distinct GCC identification texts, in file order
     std::vector<std::string> gcc_first;  // the first three texts, repeats kept
     bool go = false;
     std::vector<std::int64_t> go_offsets;  // of the first marks of build information
     std::string go_version;                // "go1.21.5"; empty when the build information is cut short
+    std::int64_t go_table = -1;            // the offset of Go's function table, where found
+    std::int64_t go_build_id = -1;         // the offset of Go's build ID at the start of the code
+    bool borland_sections = false;         // ".itext", or CODE and DATA: as Borland's linkers name them
+    bool delphi_resource = false;          // the resource PACKAGEINFO, which Delphi's compiler writes
+    bool cpp_builder = false;              // C++Builder's run-time text "__CPPdebugHook"
+    bool delphi = false;
     bool dotnet = false;
     std::string dotnet_version;
     bool fpc = false;
@@ -68,6 +75,7 @@ struct BuildFacts {
     bool gnat = false;
     bool wine = false;
     bool gnu_efi = false;
+    bool grub = false;  // an EFI image of GRUB, as grub-mkimage writes it
     bool upx = false;
     std::string upx_version;
     std::string packer;  // a packer known by its sections alone

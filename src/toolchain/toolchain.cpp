@@ -48,11 +48,13 @@ Named BaseName(const BuildFacts& facts, std::vector<std::string>& evidence) {
     if (facts.wine) return {"Wine built-in", ""};
     claim(facts.rich.valid || facts.msvc_runtime, "Microsoft Visual C++");
     claim(facts.mingw_w64, "MinGW-w64");
-    claim(facts.mingw_org, "mingw.org");
+    claim(facts.mingw_org || facts.mingw_org_runtime, "mingw.org");
     claim(facts.cygwin, "Cygwin");
     claim(facts.msys2, "MSYS2");
     claim(facts.fpc, "Free Pascal");
     claim(facts.gnu_efi, "GNU-EFI");
+    claim(facts.grub, "GNU GRUB");
+    claim(facts.delphi, "Delphi");
     if (claims.size() > 1) {
         std::string text = "evidence disagrees:";
         for (std::size_t i = 0; i < claims.size(); ++i) {
@@ -80,7 +82,12 @@ Named BaseName(const BuildFacts& facts, std::vector<std::string>& evidence) {
         if (facts.linker_major == 14 && !facts.rich.found) return {"Clang with mingw-w64", ""};
         return {"MinGW-w64", ""};
     }
-    if (family == "mingw.org") return {"mingw.org GCC", facts.mingw_org_version};
+    if (family == "mingw.org") {
+        // Its own GCC names itself; another GCC's text is the program's by
+        // the rule of MinGW-w64's.
+        if (!facts.mingw_org_version.empty()) return {"mingw.org GCC", facts.mingw_org_version};
+        return {"mingw.org GCC", GccOfProgram(facts.gcc_first)};
+    }
     if (family == "Free Pascal") return {family, facts.fpc_version};
     return {family, ""};
 }

@@ -27,26 +27,6 @@ void ExpectBoundedMemory(const ToolRun& run) {
 #endif
 }
 
-// Writes `head` at the start of a sparse file of `length` bytes, and each
-// patch at its offset.
-void WriteSparse(const std::string& path, const std::string& head, std::int64_t length,
-                 const std::vector<std::pair<std::int64_t, std::string>>& patches = {}) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, length), 0);
-    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    for (const auto& patch : patches) {
-        ASSERT_EQ(pwrite(fd, patch.second.data(), patch.second.size(), patch.first),
-                  static_cast<ssize_t>(patch.second.size()));
-    }
-    close(fd);
-}
-
-std::string Tail(const std::string& out) {
-    const std::size_t at = out.rfind("Entry Point RVA");
-    return at == std::string::npos ? out : out.substr(at);
-}
-
 TEST(HostileTest, ImageThatIsASocket) {
     TempDir dir;
     const int fd = BoundUnixSocket(dir.At("sock.exe"));
@@ -76,10 +56,11 @@ TEST(HostileTest, SparseImageOfFiveGigabytes) {
         layout.patches = {{0x80 + 24 + 224 + 40, HexBytes("AA BB CC DD")}};
         layout.file_length = 0x400;  // the rest of the file stays sparse
         TempDir dir;
-        WriteSparse(dir.At("big.exe"), BuildImage(layout), five_gb, {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}});
+        ASSERT_TRUE(WriteSparse(dir.At("big.exe"), BuildImage(layout), five_gb,
+                                {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}}));
         const ToolRun run = RunTool({"big.exe"}, dir.path);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(Tail(run.out).substr(0, 24 + row.dump_start.size()),
+        EXPECT_EQ(EntryPointTail(run.out).substr(0, 24 + row.dump_start.size()),
                   "Entry Point RVA: 1000h\r\n" + row.dump_start);
         ExpectBoundedMemory(run);
     }
@@ -95,13 +76,13 @@ TEST(HostileTest, HeaderNearTheTopOfTheSignedRange) {
     std::string head = image.substr(0, 64);
     StoreU32(head, 60, 0x7FFFFF00);
     TempDir dir;
-    WriteSparse(dir.At("far.exe"), head, 0x7FFFFF00LL + 249, {{0x7FFFFF00LL, record}});
+    ASSERT_TRUE(WriteSparse(dir.At("far.exe"), head, 0x7FFFFF00LL + 249, {{0x7FFFFF00LL, record}}));
     const ToolRun run = RunTool({"far.exe"}, dir.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Binary type: Win32 Console - Target machine: Intel 386\r\n"), std::string::npos);
     ExpectBoundedMemory(run);
     // One byte shorter and the record no longer has its byte past the end.
-    WriteSparse(dir.At("short.exe"), head, 0x7FFFFF00LL + 248, {{0x7FFFFF00LL, record}});
+    ASSERT_TRUE(WriteSparse(dir.At("short.exe"), head, 0x7FFFFF00LL + 248, {{0x7FFFFF00LL, record}}));
     EXPECT_EQ(RunTool({"short.exe"}, dir.path).out, FailureOutput("* Error: file is not a PE!"));
     // e_lfanew 7FFFFFFFh can never fit in a file of ordinary length.
     StoreU32(head, 60, 0x7FFFFFFF);

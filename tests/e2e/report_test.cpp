@@ -68,9 +68,6 @@ TEST(ReportTest, ImageOf64BitsIsReadWithThe32BitLayout) {
     EXPECT_EQ(run.status, 0);
 }
 
-// The entry-point block and final line of a report.
-std::string Tail(const std::string& out) { return out.substr(out.rfind("\r\n\r\nEntry Point RVA") + 4); }
-
 std::string DumpLines(const std::string& first, const std::string& second) {
     return "Code dump      : " + first + "\r\n                 " + second + "\r\n";
 }
@@ -129,8 +126,8 @@ TEST(ReportTest, EntryPointDumpCases) {
         dir.Write("ep.exe", BuildImage(layout));
         const ToolRun run = RunTool({"ep.exe"}, dir.path);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(Tail(run.out), std::string("Entry Point RVA: ") + row.entry_line + "\r\n" + row.dump +
-                                     "Comp/Enc/Pack  : Unknow!\r\n");
+        EXPECT_EQ(EntryPointTail(run.out), std::string("Entry Point RVA: ") + row.entry_line + "\r\n" +
+                                               row.dump + "Comp/Enc/Pack  : Unknow!\r\n");
     }
 }
 

@@ -335,19 +335,6 @@ TEST(DifferentialTest, SignatureFileRules) {
 }
 
 #ifndef _WIN32
-// Writes `head` at the start of a sparse file of `length` bytes, and each
-// patch at its offset.
-void WriteSparse(const fs::path& path, const std::string& head, std::int64_t length,
-                 const std::vector<std::pair<std::int64_t, std::string>>& patches) {
-    { std::ofstream(path, std::ios::binary) << head; }
-    fs::resize_file(path, static_cast<std::uintmax_t>(length));
-    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    for (const auto& patch : patches) {
-        file.seekp(patch.first);
-        file.write(patch.second.data(), static_cast<std::streamsize>(patch.second.size()));
-    }
-}
-
 // The hostile sparse images: positions near and past 2 GB, a 5 GB file.
 TEST(DifferentialTest, SparseImagesPastTwoGigabytes) {
     TempDir dir;
@@ -358,8 +345,8 @@ TEST(DifferentialTest, SparseImagesPastTwoGigabytes) {
         layout.file_length = 0x400;
         const fs::path folder = fs::path(dir.path) / std::to_string(k++);
         fs::create_directories(folder);
-        WriteSparse(folder / "image.exe", BuildImage(layout), 5LL << 30,
-                    {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}});
+        ASSERT_TRUE(WriteSparse((folder / "image.exe").string(), BuildImage(layout), 5LL << 30,
+                                {{0x7FFFFFDE, HexBytes("C0 DE C0 DE")}}));
         std::ofstream(folder / "VEXA.SIG", std::ios::binary) << "Found, C0 DE\r\n";
         CompareCase(folder.string());
     }
@@ -373,8 +360,8 @@ TEST(DifferentialTest, SparseImagesPastTwoGigabytes) {
     for (const std::int64_t extra : {249, 248}) {
         const fs::path folder = fs::path(dir.path) / std::to_string(k++);
         fs::create_directories(folder);
-        WriteSparse(folder / "image.exe", head, 0x7FFFFF00LL + extra,
-                    {{0x7FFFFF00LL, image.substr(0x80, 248)}});
+        ASSERT_TRUE(WriteSparse((folder / "image.exe").string(), head, 0x7FFFFF00LL + extra,
+                                {{0x7FFFFF00LL, image.substr(0x80, 248)}}));
         CompareCase(folder.string());
     }
 }

@@ -165,6 +165,13 @@ TEST(ScanPosixTest, UnreadableFilesAndFolders) {
               "t/locked.exe: * Error: unable to open file! (Permission denied)\n"
               "t/open.exe: * Error: file too short to be a valid PE!\n");
     EXPECT_EQ(run.status, 1);
+    // A file in a folder that may not be searched is refused, not missing.
+    const ToolRun inside = RunTool({"--quiet", "t/closed/inside.exe", "t/closed/none.exe"}, dir.path);
+    EXPECT_EQ(inside.out,
+              "t/closed/inside.exe: * Error: unable to open file! (Permission denied)\n"
+              "t/closed/none.exe: * Error: unable to open file! (Permission denied)\n");
+    EXPECT_EQ(RunTool({"--quiet", "t/missing.exe"}, dir.path).out,
+              "t/missing.exe: * Error: File not found! (No such file or directory)\n");
     const ToolRun json = RunTool({"--quiet", "--json", "t/closed"}, dir.path);
     EXPECT_EQ(json.out,
               "{\"path\":\"t/closed\",\"size\":null,\"status\":\"* Error: unable to read folder!\","

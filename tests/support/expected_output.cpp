@@ -11,6 +11,11 @@ std::string LastLine(const std::string& out) {
     return start == std::string::npos ? out.substr(0, end) : out.substr(start + 2, end - start - 2);
 }
 
+std::string EntryPointTail(const std::string& out) {
+    const std::size_t at = out.rfind("Entry Point RVA");
+    return at == std::string::npos ? out : out.substr(at);
+}
+
 std::string FailureOutput(const std::string& message) { return Banner() + message + "\r\n"; }
 
 std::string ConsoleReport() {

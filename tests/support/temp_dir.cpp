@@ -10,6 +10,23 @@ namespace fs = std::filesystem;
 
 namespace vexa_test {
 
+bool WriteSparse(const std::string& path, const std::string& head, std::int64_t length,
+                 const std::vector<std::pair<std::int64_t, std::string>>& patches) {
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file.write(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+    }
+    std::error_code error;
+    fs::resize_file(path, static_cast<std::uintmax_t>(length), error);
+    if (error) return false;
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& patch : patches) {
+        file.seekp(patch.first);
+        file.write(patch.second.data(), static_cast<std::streamsize>(patch.second.size()));
+    }
+    return static_cast<bool>(file);
+}
+
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

@@ -7,6 +7,7 @@
 
 #include "capture.h"
 #include "e2e_images.h"
+#include "expected_output.h"
 #include "platform/platform.h"
 #include "run/run.h"
 #include "temp_dir.h"
@@ -29,11 +30,6 @@ FailingRun RunFailing(std::int64_t failing) {
     run.reads = ReadCallsSoFar();
     FailReadCall(0);
     return run;
-}
-
-std::string LastLine(const std::string& out) {
-    const std::size_t start = out.rfind("\r\n", out.size() - 3);
-    return out.substr(start + 2, out.size() - start - 4);
 }
 
 // The report with its code dump shown as 32 spaces (20h), as a dump whose
@@ -67,12 +63,12 @@ TEST(ReadFailureTest, AFailedImageReadLeavesItsBufferAndReportsNothing) {
     const FailingRun dump = RunFailing(normal.reads);
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, WithSpacesDump(normal.out));
-    EXPECT_EQ(LastLine(dump.out), "Comp/Enc/Pack  : Unknow!");
+    EXPECT_EQ(vexa_test::LastLine(dump.out), "Comp/Enc/Pack  : Unknow!");
     // Any read between them: a complete report all the same.
     for (std::int64_t call = 3; call < normal.reads; ++call) {
         const FailingRun run = RunFailing(call);
         EXPECT_EQ(run.status, 0) << call;
-        EXPECT_EQ(LastLine(run.out), "Comp/Enc/Pack  : Unknow!") << call;
+        EXPECT_EQ(vexa_test::LastLine(run.out), "Comp/Enc/Pack  : Unknow!") << call;
     }
 }
 
@@ -87,16 +83,16 @@ TEST(ReadFailureTest, AFailedSignatureReadEndsTheReadingWithTheBestNameSoFar) {
     file += "Late, 55 8B EC\r\n";
     dir.Write("VEXA.SIG", file);
     const FailingRun normal = RunFailing(0);
-    EXPECT_EQ(LastLine(normal.out), "Comp/Enc/Pack  : Late");
+    EXPECT_EQ(vexa_test::LastLine(normal.out), "Comp/Enc/Pack  : Late");
     EXPECT_EQ(normal.reads, image_reads + 3);  // two blocks, then the end
     // A failure of the read that would find the end loses nothing.
-    EXPECT_EQ(LastLine(RunFailing(image_reads + 3).out), "Comp/Enc/Pack  : Late");
+    EXPECT_EQ(vexa_test::LastLine(RunFailing(image_reads + 3).out), "Comp/Enc/Pack  : Late");
     const FailingRun second = RunFailing(image_reads + 2);
     EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(LastLine(second.out), "Comp/Enc/Pack  : Early");
+    EXPECT_EQ(vexa_test::LastLine(second.out), "Comp/Enc/Pack  : Early");
     const FailingRun first = RunFailing(image_reads + 1);
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(LastLine(first.out), "Comp/Enc/Pack  : Unknow!");
+    EXPECT_EQ(vexa_test::LastLine(first.out), "Comp/Enc/Pack  : Unknow!");
     // The report itself is the same in all three.
     EXPECT_EQ(second.out.substr(0, second.out.rfind("Comp/Enc/Pack")),
               normal.out.substr(0, normal.out.rfind("Comp/Enc/Pack")));

@@ -287,6 +287,60 @@ std::string MingwImage(std::uint8_t linker_major, const std::vector<std::string>
     return BuildImage(layout);
 }
 
+// A Go program whose build information is gone is told by the build ID at
+// the start of its code, or by its function table that leads to its
+// functions' names.
+TEST(ToolchainTest, GoWithoutBuildInformation) {
+    ImageLayout build_id = DataImage();
+    Put(build_id, 0, std::string("\xFF Go build ID: \"abc/def\"\n \xFF", 26));
+    ImageLayout table = DataImage();
+    std::string header = std::string("\xF1\xFF\xFF\xFF\x00\x00\x01\x08", 8);
+    header.resize(8 + 8 * 8, '\0');
+    StoreU32(header, 8, 5);             // functions
+    StoreU32(header, 16, 1);            // files
+    StoreU32(header, 8 + 3 * 8, 0x80);  // the names, after the start of the code
+    Put(table, 0x400, header);
+    Put(table, 0x480, Texts({"runtime.text", "runtime.main"}));
+    // The same header whose names' offset leads to no name.
+    ImageLayout no_names = table;
+    no_names.patches.back().second = std::string(16, '\x01');
+    // The magic as another program's constant, with no header after it.
+    ImageLayout constant = DataImage();
+    Put(constant, 0x400, std::string("\xF1\xFF\xFF\xFF\x00\x00\x00\x00", 8));
+    Check({
+        {"the build ID at the start of the code", BuildImage(build_id), "Go", "", "Go build ID at 0x400"},
+        {"the function table", BuildImage(table), "Go", "", "Go function table (pclntab) at 0x800"},
+        {"a function table that leads to no names", BuildImage(no_names), "", "", "linker version"},
+        {"the table's magic alone", BuildImage(constant), "", "", "linker version"},
+    });
+}
+
+// Delphi's programs: Borland's section names and the resource PACKAGEINFO;
+// C++Builder's hold its run-time text too, and are not called Delphi.
+TEST(ToolchainTest, Delphi) {
+    const std::string package_info("P\0A\0C\0K\0A\0G\0E\0I\0N\0F\0O\0", 22);
+    ImageLayout delphi = DataImage();
+    delphi.sections.push_back(TestSection{".itext", 0x100, 0x2000, 0, 0});
+    Put(delphi, 0x300, package_info);
+    ImageLayout old_delphi = DataImage();
+    old_delphi.sections.push_back(TestSection{"CODE", 0x100, 0x2000, 0, 0});
+    old_delphi.sections.push_back(TestSection{"DATA", 0x100, 0x3000, 0, 0});
+    Put(old_delphi, 0x300, package_info);
+    ImageLayout builder = delphi;
+    Put(builder, 0x500, "__CPPdebugHook");
+    ImageLayout resource_only = DataImage();
+    Put(resource_only, 0x300, package_info);
+    ImageLayout sections_only = DataImage();
+    sections_only.sections.push_back(TestSection{".itext", 0x100, 0x2000, 0, 0});
+    Check({
+        {"Delphi 2009 and later", BuildImage(delphi), "Delphi", "", "resource PACKAGEINFO"},
+        {"older Delphi", BuildImage(old_delphi), "Delphi", "", "sections CODE and DATA"},
+        {"C++Builder", BuildImage(builder), "", "", "C++Builder's run-time text"},
+        {"the resource alone", BuildImage(resource_only), "", "", "linker version"},
+        {"the sections alone", BuildImage(sections_only), "", "", "section .itext"},
+    });
+}
+
 TEST(ToolchainTest, GccAndItsRunTimes) {
     const std::string crt = "GCC: (GNU) 12 20220819";
     const std::string gcc = "GCC: (GNU) 12-win32";
@@ -296,6 +350,11 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
     Put(gnat, 0x800, Texts({crt, gcc, gcc}));
     ImageLayout mingw_org = DataImage();
     Put(mingw_org, 0x800, Texts({"GCC: (MinGW.org GCC-6.3.0-1) 6.3.0"}));
+    // mingw.org's run-time by its own words, under a GCC that names no
+    // distributor; MinGW-w64's words are not its.
+    ImageLayout mingw_org_runtime = DataImage();
+    Put(mingw_org_runtime, 0x100, Texts({"Mingw runtime failure:"}));
+    Put(mingw_org_runtime, 0x800, Texts({"GCC: (GNU) 4.8.1", "GCC: (GNU) 4.8.1 b", "GCC: (GNU) 4.8.1 b"}));
     ImageLayout fpc = DataImage();
     Put(fpc, 0x10, Texts({"FPC 3.2.2 [2021/05/16] for x86_64 - Win64"}));
     ImageLayout rust = DataImage();
@@ -323,6 +382,10 @@ TEST(ToolchainTest, GccAndItsRunTimes) {
         {"one text only", MingwImage(2, {gcc}), "MinGW-w64", "", "GCC identification"},
         {"Ada on MinGW-w64 GCC", BuildImage(gnat), "MinGW-w64 GCC (GNAT)", "12-win32", "Ada run-time text"},
         {"mingw.org", BuildImage(mingw_org), "mingw.org GCC", "6.3.0", "MinGW.org GCC-6.3.0-1"},
+        {"mingw.org's run-time", BuildImage(mingw_org_runtime), "mingw.org GCC", "4.8.1 b",
+         "mingw.org run-time text \"Mingw runtime failure\""},
+        {"MinGW-w64's run-time is not mingw.org's", MingwImage(2, {gcc}), "MinGW-w64", "",
+         "MinGW-w64 run-time text"},
         {"Free Pascal", BuildImage(fpc), "Free Pascal", "3.2.2", "Free Pascal identification"},
         {"Rust on MinGW-w64 GCC", BuildImage(rust), "MinGW-w64 GCC (Rust)", "",
          "Rust compiler path /rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf"},
@@ -370,12 +433,25 @@ TEST(ToolchainTest, MarksOfTheImage) {
     Put(marks, 0, filler.substr(0, kDataSize));
     ImageLayout aspack = DataImage();
     aspack.sections.push_back(TestSection{".aspack", 0x100, 0x2000, 0, 0});
+    // GRUB's EFI image as grub-mkimage lays it out: its modules in "mods",
+    // no linker's version.
+    ImageLayout grub = DataImage();
+    grub.Subsystem = 10;
+    grub.sections.push_back(TestSection{"mods", 0x100, 0x2000, 0, 0});
+    ImageLayout grub_linked = grub;
+    grub_linked.MajorLinkerVersion = 2;
+    grub_linked.MinorLinkerVersion = 38;
+    ImageLayout grub_console = grub;
+    grub_console.Subsystem = 3;
     Check({
         {"Wine's mark", BuildImage(wine), "Wine built-in", "", "Wine built-in mark at 0x40"},
         {"an EFI image converted from ELF", BuildImage(efi), "GNU-EFI", "",
          "EFI image with the ELF sections"},
         {"ELF sections outside EFI", BuildImage(efi_console), "", "", "linker version"},
         {"a packer's section", BuildImage(aspack), "ASPack", "", "section .aspack"},
+        {"GRUB's EFI image", BuildImage(grub), "GNU GRUB", "", "EFI image with GRUB's modules section"},
+        {"a section mods that a linker wrote", BuildImage(grub_linked), "", "", "linker version 2.38"},
+        {"a section mods outside EFI", BuildImage(grub_console), "", "", "linker version 0.0"},
         {"a section of nothing but marks", BuildImage(marks), "", "", "with no version that Go writes"},
     });
 }
