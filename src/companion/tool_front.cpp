@@ -93,14 +93,15 @@ std::string ZshScript(const ToolProgram& program) {
             value = std::string(":") + option.value + (TakesFile(option) ? ":_files" : ": ");
         // Every option may be given again; the long one takes its value
         // after "=" or as the next word, a short one also attached.
-        text += "  " +
-                SingleQuoted("*" + std::string(option.name) + (option.value ? "=" : "") + about + value) +
-                " \\\n";
-        if (option.alias != nullptr)
-            text +=
-                "  " +
-                SingleQuoted("*" + std::string(option.alias) + (option.value ? "+" : "") + about + value) +
-                " \\\n";
+        for (const char* name : {option.name, option.alias}) {
+            if (name == nullptr) continue;
+            std::string spec = "*";
+            spec += name;
+            if (option.value != nullptr) spec += name == option.alias ? "+" : "=";
+            spec += about;
+            spec += value;
+            text += "  " + SingleQuoted(spec) + " \\\n";
+        }
     }
     text += "  '*:path:_files'\n";
     return text;
