@@ -94,7 +94,7 @@ void CheckOptions(const std::string& bytes) {
     }
     // The parser itself: every item is an option of the table or an
     // argument as given, in the command line's order.
-    static constexpr vexa::KnownOption kKnown[] = {{"--a", "-a", false}, {"--b", nullptr, true}};
+    static constexpr vexa::KnownOption kKnown[] = {{"--a", "-a", nullptr, ""}, {"--b", nullptr, "B", ""}};
     std::vector<vexa::CommandItem> items;
     std::string parse_error;
     if (vexa::ParseCommandLine(args, kKnown, 2, items, parse_error)) {

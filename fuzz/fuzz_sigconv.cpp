@@ -52,12 +52,13 @@ void CheckCommandLine(std::string_view bytes) {
     vexa_fuzz::BuildTree(tree, input.tree);
     vexa::SigconvRequest request;
     std::string error;
-    if (!vexa::ParseSigconvRequest(input.args, request, error)) {
+    const vexa::OptionsOutcome outcome = vexa::ParseSigconvRequest(input.args, request, error);
+    if (outcome == vexa::OptionsOutcome::Usage) {
         const std::string line = vexa::UsageErrorLine("vexa-sigconv", error);
         Require(!error.empty() && line.find('\n') == line.size() - 1, "a usage error is one line");
         return;
     }
-    if (request.help || request.version) return;
+    if (outcome != vexa::OptionsOutcome::Run) return;
     vexa_fuzz::InTree place;
     if (!vexa_fuzz::EnterTree(place, tree)) return;
     const std::string standard_input =

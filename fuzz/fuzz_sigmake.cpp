@@ -299,11 +299,12 @@ void CheckMakerOptions(std::string_view bytes) {
     const std::vector<std::string> args = vexa_fuzz::ArgumentsAtNul(bytes);
     vexa::MakerOptions options;
     std::string error;
-    if (!vexa::ParseMakerOptions(args, options, error)) {
+    const vexa::OptionsOutcome outcome = vexa::ParseMakerOptions(args, options, error);
+    if (outcome == vexa::OptionsOutcome::Usage) {
         Require(!error.empty() && error.find('\n') == std::string::npos, "a usage error is one line");
         return;
     }
-    if (options.help || options.version) return;
+    if (outcome != vexa::OptionsOutcome::Run) return;
     Require(!options.samples.empty() || !options.lists.empty(), "a run has samples");
     Require(options.min_fixed <= vexa::kCodeDumpSize, "the minimum fits the dump");
     Require(options.samples.size() + options.against.size() < args.size(),
@@ -529,12 +530,13 @@ void CheckRun(std::string_view bytes) {
 
     vexa::MakerOptions options;
     std::string error;
-    if (!vexa::ParseMakerOptions(args, options, error)) {
+    const vexa::OptionsOutcome outcome = vexa::ParseMakerOptions(args, options, error);
+    if (outcome == vexa::OptionsOutcome::Usage) {
         const std::string usage = vexa::UsageErrorLine(kProgram, error);
         Require(!error.empty() && usage.find('\n') == usage.size() - 1, "a usage error is one line");
         return;
     }
-    if (options.help || options.version) return;
+    if (outcome != vexa::OptionsOutcome::Run) return;
     const std::filesystem::path& root = vexa_fuzz::TreeRoot();
     if (root.empty()) return;
     std::error_code failed;

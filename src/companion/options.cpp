@@ -39,7 +39,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* o
         if (option < 0 && arg[1] != '-' && arg.size() > 2) {
             // "-j4": a short alias that takes a value may have it attached.
             const int alias = FindOption(options, option_count, arg.substr(0, 2));
-            if (alias >= 0 && options[alias].takes_value) {
+            if (alias >= 0 && options[alias].value != nullptr) {
                 option = alias;
                 attached = true;
             }
@@ -53,14 +53,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* o
         if (attached) {
             item.value = arg.substr(2);
         } else if (equals != std::string::npos) {
-            if (!known.takes_value) {
+            if (known.value == nullptr) {
                 error = std::string(known.name) + " takes no value";
                 return false;
             }
             item.value = arg.substr(equals + 1);
-        } else if (known.takes_value) {
+        } else if (known.value != nullptr) {
             if (i + 1 >= args.size()) {
-                error = std::string(known.name) + " needs a value";
+                error = std::string(known.name) + " needs " + known.value;
                 return false;
             }
             item.value = args[++i];

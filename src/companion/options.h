@@ -12,11 +12,18 @@
 
 namespace vexa {
 
+// Each option once: its names, the value it takes and its line of --help
+// (a "\n" in it goes on in the column of the text).
 struct KnownOption {
     const char* name;   // "--json"
     const char* alias;  // "-q", or nullptr
-    bool takes_value;
+    const char* value;  // the value's name in --help ("FILE"), or nullptr: it takes none
+    const char* help;
 };
+
+// What a command line asks for: a run, the help, the version, or nothing
+// but a usage error.
+enum class OptionsOutcome { Run, Help, Version, Usage };
 
 // One item of the command line: an option (its index among the options known, and
 // its value), or an argument (option -1, the argument as `value`).
@@ -26,8 +33,9 @@ struct CommandItem {
 };
 
 // Reads the arguments after the program's name. False with the one line
-// that says what is wrong: an unknown option, a value missing or given to
-// an option that takes none.
+// that says what is wrong: an unknown option, a value missing (named as
+// --help names it: "--check needs FILE") or given to an option that takes
+// none.
 [[nodiscard]] bool ParseCommandLine(const std::vector<std::string>& args, const KnownOption* options,
                                     std::size_t option_count, std::vector<CommandItem>& items,
                                     std::string& error);

@@ -2,7 +2,7 @@
 #include "companion/options.h"
 #include "companion/path_patterns.h"
 #include "companion/shown_text.h"
-#include "platform/tool_io.h"
+#include "companion/tool_front.h"
 #include "scan/scan_run.h"
 
 namespace vexa {
@@ -29,59 +29,60 @@ enum Option {
     kHelp,
     kVersion
 };
-// Each option once, with the line of --help that says what it does (a
-// "\n" in it goes on in the column of the text).
-struct ScanOption {
-    KnownOption known;
-    const char* value;  // the value's name in --help, or nullptr
-    const char* help;
-};
-constexpr ScanOption kScanOptions[] = {
-    {{"--json", nullptr, false}, nullptr, "JSON Lines: one object a file with every field of the report"},
-    {{"--csv", nullptr, false}, nullptr, "a header line, then one row a file with the scalar fields"},
-    {{"--signatures", nullptr, true},
-     "FILE",
+// Each option once, with its line of --help.
+constexpr KnownOption kScanOptions[] = {
+    {"--json", nullptr, nullptr, "JSON Lines: one object a file with every field of the report"},
+    {"--csv", nullptr, nullptr, "a header line, then one row a file with the scalar fields"},
+    {"--signatures", nullptr, "FILE",
      "the signature file (default: VEXA.SIG here, else the installed\none; - for standard input)"},
-    {{"--jobs", "-j", true},
-     "N",
+    {"--jobs", "-j", "N",
      "files examined at once (default: the processors that the walk\nleaves, 4 at the fewest; at most 256, "
-     "and "
-     "never\nmore than files found)"},
-    {{"--unordered", nullptr, false}, nullptr, "records as files finish, not in sorted path order"},
-    {{"--follow", nullptr, false}, nullptr, "follow symbolic links found in folders"},
-    {{"--quiet", "-q", false}, nullptr, "no notes, no progress line and no summary on standard error"},
-    {{"--no-notes", nullptr, false}, nullptr, "no notes; the progress line and the summary stay"},
-    {{"--summary", nullptr, false},
-     nullptr,
+     "and never\nmore than files found)"},
+    {"--unordered", nullptr, nullptr, "records as files finish, not in sorted path order"},
+    {"--follow", nullptr, nullptr, "follow symbolic links found in folders"},
+    {"--quiet", "-q", nullptr, "no notes, no progress line and no summary on standard error"},
+    {"--no-notes", nullptr, nullptr, "no notes; the progress line and the summary stay"},
+    {"--summary", nullptr, nullptr,
      "a summary on standard error at the end, also when it is no\nterminal (and with --quiet)"},
-    {{"--hash", nullptr, false}, nullptr, "the SHA-256 of every file read"},
-    {{"--explain", nullptr, false},
-     nullptr,
+    {"--hash", nullptr, nullptr, "the SHA-256 of every file read"},
+    {"--explain", nullptr, nullptr,
      "the winning line's number and score (its tokens, wildcards\nincluded, as lines are ranked), and the "
      "next best line"},
-    {{"--toolchain", nullptr, false},
-     nullptr,
+    {"--toolchain", nullptr, nullptr,
      "what built each image, with its version and the evidence,\nread from its structure"},
-    {{"--only", nullptr, true},
-     "VERDICTS",
+    {"--only", nullptr, "VERDICTS",
      "only the records of these verdicts, joined by commas: named,\nunknown, not-pe, unreadable"},
-    {{"--include", nullptr, true}, "PATTERN", "examine only the files that match one of these patterns"},
-    {{"--exclude", nullptr, true},
-     "PATTERN",
-     "leave out the files and folders that match (a folder is\nnot walked)"},
-    {{"--from-list", nullptr, true}, "FILE", "the paths of FILE too, one a line (- for standard input)"},
-    {{"--null", "-0", false}, nullptr, "the lists' paths end in NUL, as find -print0 writes them"},
-    {{"--help", "-h", false}, nullptr, "this help"},
-    {{"--version", nullptr, false}, nullptr, "the program's version"},
+    {"--include", nullptr, "PATTERN", "examine only the files that match one of these patterns"},
+    {"--exclude", nullptr, "PATTERN", "leave out the files and folders that match (a folder is\nnot walked)"},
+    {"--from-list", nullptr, "FILE", "the paths of FILE too, one a line (- for standard input)"},
+    {"--null", "-0", nullptr, "the lists' paths end in NUL, as find -print0 writes them"},
+    {"--help", "-h", nullptr, "this help"},
+    {"--version", nullptr, nullptr, "the program's version"},
 };
 static_assert(std::size(kScanOptions) == kVersion + 1, "one declaration for each option");
 
-// The options as the parser takes them.
-std::vector<KnownOption> KnownOptions() {
-    std::vector<KnownOption> known;
-    for (const ScanOption& option : kScanOptions) known.push_back(option.known);
-    return known;
-}
+constexpr const char* kUsage =
+    "usage: vexa-scan [OPTIONS] PATH...\n"
+    "       vexa-scan --help | --version\n"
+    "\n"
+    "Examines every file named and every file in the folders named, walked\n"
+    "recursively, as vexa examines one, and writes one record a file:\n"
+    "PATH: NAME, where NAME is the signature's name, Unknow!, or vexa's failure\n"
+    "text for a file that is not a PE image.\n"
+    "\n";
+
+constexpr const char* kClosing =
+    "\n"
+    "A pattern of --include and --exclude: * is any bytes but /, ** as a whole\n"
+    "part any parts, ? one byte but /, [a-z] and [!a-z] one byte of a class, \\\n"
+    "makes the next byte stand for itself. One without / is matched against a\n"
+    "file's or folder's name, one with / against its path as found and against\n"
+    "its path below the PATH named (sub/* finds tree/sub/x.exe in tree); one\n"
+    "that ends in / matches folders only.\n"
+    "\n"
+    "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
+    "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"
+    "usage, a signature file that cannot be read, or output that cannot be written.\n";
 
 constexpr unsigned kVerdicts[] = {kVerdictNamed, kVerdictUnknown, kVerdictNotPe, kVerdictUnreadable};
 
@@ -122,64 +123,22 @@ const char* PatternFault(std::string_view pattern) {
 
 }  // namespace
 
-std::vector<std::string> ScanOptionNames() {
-    std::vector<std::string> names;
-    for (const ScanOption& option : kScanOptions) {
-        names.emplace_back(option.known.name);
-        if (option.known.alias != nullptr) names.emplace_back(option.known.alias);
-    }
-    return names;
-}
-
-std::string ScanHelpText() {
-    std::string text =
-        "usage: vexa-scan [OPTIONS] PATH...\n"
-        "       vexa-scan --help | --version\n"
-        "\n"
-        "Examines every file named and every file in the folders named, walked\n"
-        "recursively, as vexa examines one, and writes one record a file:\n"
-        "PATH: NAME, where NAME is the signature's name, Unknow!, or vexa's failure\n"
-        "text for a file that is not a PE image.\n"
-        "\n";
-    constexpr std::size_t kColumn = 19;
-    for (const ScanOption& option : kScanOptions) {
-        std::string shown = option.known.name;
-        if (option.known.alias != nullptr) shown += std::string(", ") + option.known.alias;
-        if (option.value != nullptr) shown += std::string(" ") + option.value;
-        text += "  " + shown + std::string(shown.size() < kColumn ? kColumn - shown.size() : 1, ' ');
-        for (const char* ch = option.help; *ch != '\0'; ++ch) {
-            text += *ch;
-            if (*ch == '\n') text += std::string(kColumn + 2, ' ');
-        }
-        text += '\n';
-    }
-    text +=
-        "\n"
-        "A pattern of --include and --exclude: * is any bytes but /, ** as a whole\n"
-        "part any parts, ? one byte but /, [a-z] and [!a-z] one byte of a class, \\\n"
-        "makes the next byte stand for itself. One without / is matched against a\n"
-        "file's or folder's name, one with / against its path as found and against\n"
-        "its path below the PATH named (sub/* finds tree/sub/x.exe in tree); one\n"
-        "that ends in / matches folders only.\n"
-        "\n"
-        "FIFOs, devices and sockets are skipped with a note, never opened. Exit status:\n"
-        "0 when every file was read, 1 when some file or folder could not be, 2 for bad\n"
-        "usage, a signature file that cannot be read, or output that cannot be written.\n";
-    return text;
+const ToolProgram& ScanProgram() {
+    static const ToolProgram program{"vexa-scan", kUsage, kClosing, kScanOptions, std::size(kScanOptions),
+                                     false,       -1,     true};
+    return program;
 }
 
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error) {
     std::vector<CommandItem> items;
-    const std::vector<KnownOption> known = KnownOptions();
-    if (!ParseCommandLine(args, known.data(), known.size(), items, error)) return OptionsOutcome::Usage;
+    const OptionsOutcome read = ReadToolArguments(ScanProgram(), args, items, error);
+    if (read != OptionsOutcome::Run) return read;
     bool formats_given = false;
     unsigned only = 0;
     std::vector<std::string> named;
     for (const CommandItem& item : items) {
         switch (item.option) {
-            case kHelp: return OptionsOutcome::Help;
-            case kVersion: return OptionsOutcome::Version;
             case kJson:
             case kCsv:
                 if (formats_given) {
@@ -218,13 +177,12 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
             case kInclude:
             case kExclude:
                 if (item.value.empty()) {
-                    error =
-                        std::string(known[static_cast<std::size_t>(item.option)].name) + " needs a pattern";
+                    error = std::string(kScanOptions[item.option].name) + " needs a pattern";
                     return OptionsOutcome::Usage;
                 }
                 if (const char* fault = PatternFault(item.value)) {
-                    error = std::string(known[static_cast<std::size_t>(item.option)].name) + " " +
-                            QuotedText(item.value) + ": " + fault;
+                    error = std::string(kScanOptions[item.option].name) + " " + QuotedText(item.value) +
+                            ": " + fault;
                     return OptionsOutcome::Usage;
                 }
                 (item.option == kInclude ? options.include : options.exclude).push_back(item.value);
@@ -242,9 +200,9 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
         }
     }
     if (only != 0) options.only = only;
-    // Patterns on the command line are the program's to expand where the
-    // system's shells leave them (Windows); the lists' paths are names.
-    options.paths = ExpandArgumentPatterns(named);
+    // The front end expanded the patterns of the command line; the lists'
+    // paths are names.
+    options.paths = std::move(named);
     if (options.paths.empty() && options.lists.empty()) {
         error = "no PATH given";
         return OptionsOutcome::Usage;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/options.h"
+#include "companion/tool_front.h"
 #include "companion/tool_output.h"
 #include "scan/scan.h"
 
@@ -38,19 +40,15 @@ struct ScanOptions {
     bool null_separated = false;       // the lists' paths end in NUL, not LF
 };
 
-enum class OptionsOutcome { Run, Help, Version, Usage };
-
 // Reads the arguments after the program's name. For Usage, `error` says
 // what was wrong. The lists are read later, by ReadPathLists.
 OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options,
                                 std::string& error);
 
-// The text of --help: the usage, what the program does, a line for each
-// option it takes, what a pattern is matched against, the exit statuses.
-std::string ScanHelpText();
-
-// Every option the command line takes, each name and alias ("--jobs", "-j").
-std::vector<std::string> ScanOptionNames();
+// The program as the front end runs it: its options, each with its line of
+// --help, and the help's text around them (what the program does, what a
+// pattern is matched against, the exit statuses).
+const ToolProgram& ScanProgram();
 
 // Runs the scan, its records into `out`; gives the exit status: 0 when
 // every file was read, 1 when some file or folder could not be, 2 when the

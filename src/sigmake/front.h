@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/options.h"
+#include "companion/tool_front.h"
 #include "companion/tool_output.h"
 #include "sigmake/mask.h"
 #include "signature/line_rules.h"
@@ -26,14 +28,17 @@ struct MakerOptions {
     bool has_machine = false;
     bool strict = false;
     bool by_toolchain = false;  // no NAME: the samples grouped by what built them
-    bool help = false;
-    bool version = false;
     MaskRules rules;
 };
 
-// Reads the arguments after the program's name. False with the usage error.
-[[nodiscard]] bool ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& options,
-                                     std::string& error);
+// The program as the front end runs it: its options, each with its line of
+// --help, and the help's text around them.
+const ToolProgram& MakerProgram();
+
+// Reads the arguments after the program's name. For Usage, `error` says
+// what was wrong.
+OptionsOutcome ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& options,
+                                 std::string& error);
 
 // The whole run after the command line; gives the exit status.
 [[nodiscard]] int RunMaker(const MakerOptions& options, ToolOutput& out);

@@ -3,34 +3,72 @@
 #include "companion/machines.h"
 #include "companion/options.h"
 #include "companion/shown_text.h"
+#include "companion/tool_front.h"
 #include "sigmake/front.h"
 
 namespace vexa {
 namespace {
 
 enum Option {
-    kMinFixed,
     kFromList,
     kMachine,
-    kMembers,
-    kSignatures,
     kStrict,
+    kMinFixed,
     kPastCode,
     kEndAtJump,
     kNextRoutine,
     kEndAtCall,
+    kByToolchain,
+    kMembers,
+    kSignatures,
     kAgainst,
     kHelp,
-    kVersion,
-    kByToolchain
+    kVersion
 };
+// Each option once, with its line of --help.
 constexpr KnownOption kOptions[] = {
-    {"--min-fixed", nullptr, true},    {"--from-list", nullptr, true},     {"--machine", nullptr, true},
-    {"--members", nullptr, true},      {"--signatures", nullptr, true},    {"--strict", nullptr, false},
-    {"--past-code", nullptr, false},   {"--end-at-jump", nullptr, false},  {"--next-routine", nullptr, false},
-    {"--end-at-call", nullptr, false}, {"--against", nullptr, false},      {"--help", "-h", false},
-    {"--version", nullptr, false},     {"--by-toolchain", nullptr, false},
+    {"--from-list", nullptr, "FILE",
+     "also take the samples named in FILE, one path a line (- for standard input)"},
+    {"--machine", nullptr, "M",
+     "keep only the samples of machine M (x86, x64, arm64, arm, ... or a number\nsuch as 1C4h); samples of "
+     "several machines give lines per machine"},
+    {"--strict", nullptr, nullptr, "stop when a sample cannot be read, instead of leaving it out"},
+    {"--min-fixed", nullptr, "N",
+     "leave out lines with fewer than N fixed bytes (default 8); a line that\nholds its routine whole to its "
+     "jump counts the operands too"},
+    {"--past-code", nullptr, nullptr, "also compare the bytes after the entry section's code, as they stand"},
+    {"--end-at-jump", nullptr, nullptr,
+     "end each sample's code after its first unconditional jump or return\nand the fill after it up to the "
+     "next 16-byte boundary (the fill only\nwhere the routine alone has fewer fixed bytes than the minimum)"},
+    {"--next-routine", nullptr, nullptr,
+     "where the fill after the entry's first jump or return ends on the\n16-byte boundary, also decode the "
+     "routine that the linker put there"},
+    {"--end-at-call", nullptr, nullptr, "end each sample's code after its first call"},
+    {"--by-toolchain", nullptr, nullptr,
+     "group the samples by what built them, read from their structure, and\nmake each group's lines under "
+     "that name (no NAME is given)"},
+    {"--members", nullptr, "FILE", "write each printed line's name and its samples to FILE, tab-separated"},
+    {"--signatures", nullptr, "FILE",
+     "the signature file the lines are for: leave out lines that its lines\nbeat, and tell with --against "
+     "which of its lines the new ones take from"},
+    {"--against", nullptr, nullptr,
+     "tell which files after it (folders are searched whole) each new line\nwould claim"},
+    {"--help", "-h", nullptr, "this help"},
+    {"--version", nullptr, nullptr, "the program's version"},
 };
+static_assert(std::size(kOptions) == kVersion + 1, "one declaration for each option");
+
+constexpr const char* kUsage =
+    "usage: vexa-sigmake [OPTION...] NAME [FILE|DIR...] [--against FILE|DIR...]\n"
+    "       vexa-sigmake [OPTION...] --by-toolchain FILE|DIR...\n"
+    "Prints one signature line for each start-up routine that the samples share. A DIR is read\n"
+    "whole; files in it that are not PE images are skipped.\n";
+
+constexpr const char* kClosing =
+    "Exit status: 0 when lines were made from every sample, 1 when a sample could not be\n"
+    "read (the lines of the others are printed), no line is left, no sample is found or\n"
+    "--strict stops, 2 for bad usage, a file that cannot be read or written, or output\n"
+    "that cannot be written.\n";
 
 // One option's meaning; false with the error.
 bool TakeOption(const CommandItem& item, MakerOptions& options, bool& against, std::string& error) {
@@ -80,8 +118,6 @@ bool TakeOption(const CommandItem& item, MakerOptions& options, bool& against, s
         case kNextRoutine: options.rules.next_routine = true; return true;
         case kEndAtCall: options.rules.end_at_call = true; return true;
         case kAgainst: against = true; return true;
-        case kHelp: options.help = true; return true;
-        case kVersion: options.version = true; return true;
         case kByToolchain: options.by_toolchain = true; return true;
         default: break;
     }
@@ -90,13 +126,21 @@ bool TakeOption(const CommandItem& item, MakerOptions& options, bool& against, s
 
 }  // namespace
 
-bool ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& options, std::string& error) {
+const ToolProgram& MakerProgram() {
+    static const ToolProgram program{"vexa-sigmake",      kUsage, kClosing,    kOptions,
+                                     std::size(kOptions), true,   kByToolchain};
+    return program;
+}
+
+OptionsOutcome ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& options,
+                                 std::string& error) {
     std::vector<CommandItem> items;
-    if (!ParseCommandLine(args, kOptions, std::size(kOptions), items, error)) return false;
+    const OptionsOutcome read = ReadToolArguments(MakerProgram(), args, items, error);
+    if (read != OptionsOutcome::Run) return read;
     bool against = false, have_name = false;
     for (const CommandItem& item : items) {
         if (item.option >= 0) {
-            if (!TakeOption(item, options, against, error)) return false;
+            if (!TakeOption(item, options, against, error)) return OptionsOutcome::Usage;
         } else if (against) {
             options.against.push_back(item.value);
         } else if (!have_name && !options.by_toolchain) {
@@ -106,24 +150,23 @@ bool ParseMakerOptions(const std::vector<std::string>& args, MakerOptions& optio
             options.samples.push_back(item.value);
         }
     }
-    if (options.help || options.version) return true;
     if (options.by_toolchain && (against || !options.signatures.empty())) {
         error = "--by-toolchain takes neither --against nor --signatures";
-        return false;
+        return OptionsOutcome::Usage;
     }
     if (!have_name && !options.by_toolchain) {
         error = "no NAME for the lines";
-        return false;
+        return OptionsOutcome::Usage;
     }
     if (options.samples.empty() && options.lists.empty()) {
         error = "no sample FILE or DIR";
-        return false;
+        return OptionsOutcome::Usage;
     }
     if (against && options.against.empty()) {
         error = "--against needs at least one FILE or DIR";
-        return false;
+        return OptionsOutcome::Usage;
     }
-    return true;
+    return OptionsOutcome::Run;
 }
 
 }  // namespace vexa

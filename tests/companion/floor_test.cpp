@@ -17,9 +17,9 @@
 namespace {
 
 constexpr vexa::KnownOption kKnown[] = {
-    {"--json", nullptr, false},
-    {"--jobs", "-j", true},
-    {"--quiet", "-q", false},
+    {"--json", nullptr, nullptr, "json"},
+    {"--jobs", "-j", "N", "jobs"},
+    {"--quiet", "-q", nullptr, "quiet"},
 };
 
 // The items as text: "o0", "o1=V", "a:ARG", or "!ERROR".
@@ -34,7 +34,7 @@ std::string Parsed(const std::vector<std::string>& args) {
             text += "a:" + item.value;
         } else {
             text += "o" + std::to_string(item.option);
-            if (kKnown[item.option].takes_value) text += "=" + item.value;
+            if (kKnown[item.option].value != nullptr) text += "=" + item.value;
         }
     }
     return text;
@@ -53,7 +53,7 @@ TEST(OptionParserTest, BothValueFormsAliasesAndTheEndOfOptions) {
         {{"-", "", "x"}, "a:- a: a:x"},  // "-" is standard input, never an option
         {{"--", "--json", "-q"}, "a:--json a:-q"},
         {{"a", "--", "--"}, "a:a a:--"},
-        {{"--jobs"}, "!--jobs needs a value"},
+        {{"--jobs"}, "!--jobs needs N"},
         {{"--json=yes"}, "!--json takes no value"},
         {{"--bogus"}, "!unknown option \"--bogus\""},
         {{"--bogus=1"}, "!unknown option \"--bogus\""},
@@ -61,7 +61,7 @@ TEST(OptionParserTest, BothValueFormsAliasesAndTheEndOfOptions) {
         {{"-q=1"}, "!unknown option \"-q=1\""},  // only long options take "=value"
         // A short alias that takes a value has it next, or attached.
         {{"-j", "4", "-j8", "-j", "-q"}, "o1=4 o1=8 o1=-q"},
-        {{"-j"}, "!--jobs needs a value"},
+        {{"-j"}, "!--jobs needs N"},
         {{"-qj4"}, "!unknown option \"-qj4\""},  // no bundles
         {{"-q4"}, "!unknown option \"-q4\""},    // an alias without a value takes none attached
         {{"--\x1B[2J"}, "!unknown option \"--\\x1B[2J\""},

@@ -11,6 +11,7 @@
 
 #include "e2e_images.h"
 #include "json_value.h"
+#include "option_docs.h"
 #include "platform/tool_io.h"
 #include "run_tool.h"
 #include "scan/scan_run.h"
@@ -200,14 +201,18 @@ TEST(ScanEndToEndTest, BadUsage) {
         {{}, "no PATH given"},
         {{"--jobs", "0", "tree"}, "--jobs needs a number from 1 to 999999"},
         {{"--jobs", "two", "tree"}, "--jobs needs a number from 1 to 999999"},
-        {{"--jobs"}, "--jobs needs a value"},
+        {{"--jobs"}, "--jobs needs N"},
         {{"--json", "--csv", "tree"}, "--json and --csv exclude each other"},
         {{"--signatures=", "tree"}, "--signatures needs a file name"},
         {{"--colour", "tree"}, "unknown option \"--colour\""},
         {{"--quiet=yes", "tree"}, "--quiet takes no value"},
         {{"-j", "0", "tree"}, "--jobs needs a number from 1 to 999999"},
         {{"-jfour", "tree"}, "--jobs needs a number from 1 to 999999"},
-        {{"-j"}, "--jobs needs a value"},
+        {{"-j"}, "--jobs needs N"},
+        // A missing value is named as --help names it.
+        {{"tree", "--signatures"}, "--signatures needs FILE"},
+        {{"tree", "--only"}, "--only needs VERDICTS"},
+        {{"tree", "--exclude"}, "--exclude needs PATTERN"},
         // Standard input is read once.
         {{"--signatures", "-", "--from-list", "-"},
          "--signatures - and --from-list - would both read standard input"},
@@ -692,38 +697,18 @@ TEST(ScanEndToEndTest, ShortJobsAndAHelpThatNamesEveryOption) {
         EXPECT_EQ(run.status, 0) << jobs[0];
     }
     const ToolRun help = RunTool({"--help"}, dir.path);
-    EXPECT_EQ(help.out, vexa::ScanHelpText());
+    EXPECT_EQ(help.out, vexa::ToolHelpText(vexa::ScanProgram()));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(RunTool({"-h"}, dir.path).out, help.out);
-    std::string man;
-    {
-        std::FILE* file = std::fopen(VEXA_SCAN_MAN_PAGE, "rb");
-        ASSERT_NE(file, nullptr) << VEXA_SCAN_MAN_PAGE;
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) man.append(buffer, got);
-        std::fclose(file);
-    }
-    // An option as a word of its own: "-j" is no part of "--jobs".
-    const auto named = [](const std::string& text, const std::string& word) {
-        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-            const std::size_t end = at + word.size();
-            if (end == text.size() ||
-                !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
-                  (text[end] == '\\' && text.compare(end, 2, "\\-") == 0)))
-                return true;
-        }
-        return false;
-    };
-    const std::vector<std::string> options = vexa::ScanOptionNames();
+    const std::vector<std::string> options = vexa::ToolOptionNames(vexa::ScanProgram());
     for (const char* taken : {"--jobs", "-j", "--from-list", "--null", "-0", "--help", "-h"})
         EXPECT_NE(std::find(options.begin(), options.end(), taken), options.end()) << taken;
-    for (const std::string& option : options) {
-        std::string troff;  // "-" is "\-" in the page
-        for (const char ch : option) troff += ch == '-' ? std::string("\\-") : std::string(1, ch);
-        EXPECT_TRUE(named(help.out, "  " + option) || named(help.out, ", " + option))
-            << option << " in --help";
-        EXPECT_TRUE(named(man, troff)) << option << " in the man page";
+    ExpectEveryOptionDocumented(vexa::ScanProgram(), help.out, ManPageSource("vexa-scan"));
+    for (const char* shell : vexa::kCompletionShells) {
+        const ToolRun completions = RunTool({"--completions", shell}, dir.path);
+        EXPECT_EQ(completions.status, 0) << shell;
+        EXPECT_EQ(completions.out, vexa::CompletionScript(vexa::ScanProgram(), shell)) << shell;
+        ExpectEveryOptionCompleted(vexa::ScanProgram(), shell, completions.out);
     }
 }
 

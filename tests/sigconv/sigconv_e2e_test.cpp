@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "option_docs.h"
 #include "run_tool.h"
+#include "sigconv/sigconv_run.h"
 #include "temp_dir.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
         {{"--check", "."}, 2, "", "vexa-sigconv: cannot read .: "},
         {{"."}, 2, "", "vexa-sigconv: cannot read .: "},  // a folder is no database either
         // A usage error is one line, not the whole help.
-        {{"--check"}, 2, "", "vexa-sigconv: --check needs a value; see vexa-sigconv --help\n"},
+        {{"--check"}, 2, "", "vexa-sigconv: --check needs FILE; see vexa-sigconv --help\n"},
         {{"--check", "good.sig", "warned.sig"},
          2,
          "",
@@ -157,5 +159,30 @@ TEST(SigconvEndToEndTest, AFileLargerThanMemoryEndsTheRunWithOneLine) {
     }
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Every option declared in --help, the man page and the completions.
+TEST(SigconvEndToEndTest, AHelpThatNamesEveryOption) {
+    TempDir dir;
+    const vexa_test::ToolRun help = RunTool({"--help"}, dir.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, vexa::ToolHelpText(vexa::SigconvProgram()));
+    EXPECT_NE(
+        help.out.find("\n  --check FILE       check the signature file FILE (- reads standard input)\n"),
+        std::string::npos)
+        << help.out;
+    EXPECT_EQ(RunTool({"-h"}, dir.path).out, help.out);
+    vexa_test::ExpectEveryOptionDocumented(vexa::SigconvProgram(), help.out,
+                                           vexa_test::ManPageSource("vexa-sigconv"));
+    for (const char* shell : vexa::kCompletionShells) {
+        const vexa_test::ToolRun completions = RunTool({"--completions", shell}, dir.path);
+        EXPECT_EQ(completions.status, 0) << shell;
+        EXPECT_EQ(completions.out, vexa::CompletionScript(vexa::SigconvProgram(), shell)) << shell;
+        vexa_test::ExpectEveryOptionCompleted(vexa::SigconvProgram(), shell, completions.out);
+    }
+}
 
 }  // namespace

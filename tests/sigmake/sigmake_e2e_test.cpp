@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "e2e_images.h"
+#include "option_docs.h"
 #include "pe_builder.h"
 #include "run_tool.h"
+#include "sigmake/front.h"
 #include "temp_dir.h"
 #include "tool_cases.h"
 
@@ -324,9 +326,7 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
          2,
          "vexa-sigmake: --min-fixed takes a whole number from 0 to 32, not \"33\"; see vexa-sigmake "
          "--help\n"},
-        {{"N", "a.exe", "--min-fixed"},
-         2,
-         "vexa-sigmake: --min-fixed needs a value; see vexa-sigmake --help\n"},
+        {{"N", "a.exe", "--min-fixed"}, 2, "vexa-sigmake: --min-fixed needs N; see vexa-sigmake --help\n"},
         {{"--machine", "z80", "N", "a.exe"},
          2,
          "vexa-sigmake: --machine takes one of x86, x64, arm64, arm, thumb, armnt, ia64, ebc, riscv32, "
@@ -335,6 +335,8 @@ TEST(SigmakeEndToEndTest, RefusalsAndBadUsage) {
         {{"--machine", "x86", "--machine", "x64", "N", "a.exe"},
          2,
          "vexa-sigmake: --machine is given twice; see vexa-sigmake --help\n"},
+        {{"N", "a.exe", "--members"}, 2, "vexa-sigmake: --members needs FILE; see vexa-sigmake --help\n"},
+        {{"N", "a.exe", "--machine"}, 2, "vexa-sigmake: --machine needs M; see vexa-sigmake --help\n"},
         {{"--members", "", "N", "a.exe"},
          2,
          "vexa-sigmake: --members needs a file name; see vexa-sigmake --help\n"},
@@ -400,6 +402,48 @@ TEST(SigmakeEndToEndTest, OtherMachinesByByteAgreement) {
                      "agree\n"),
         std::string::npos)
         << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --help and --version from the front end, whatever else the command line
+// holds; every option declared in --help, the man page and the completions.
+TEST(SigmakeEndToEndTest, AHelpThatNamesEveryOption) {
+    TempDir dir;
+    const vexa_test::ToolRun help = RunTool({"--help"}, dir.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, vexa::ToolHelpText(vexa::MakerProgram()));
+    EXPECT_EQ(
+        help.out.rfind("usage: vexa-sigmake [OPTION...] NAME [FILE|DIR...] [--against FILE|DIR...]\n", 0),
+        0u);
+    EXPECT_NE(
+        help.out.find("\n  --min-fixed N      leave out lines with fewer than N fixed bytes (default 8); "
+                      "a line that\n                     holds its routine whole"),
+        std::string::npos)
+        << help.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-h"}, {"N", "--strict", "--help"}, {"--min-fixed", "x", "--help"}}) {
+        const vexa_test::ToolRun run = RunTool(args, dir.path);
+        EXPECT_EQ(run.out, help.out) << args[0];
+        EXPECT_EQ(run.status, 0) << args[0];
+    }
+    const vexa_test::ToolRun version = RunTool({"N", "--version"}, dir.path);
+    EXPECT_EQ(version.out, std::string("vexa-sigmake ") + VEXA_RELEASE + "\n");
+    EXPECT_EQ(version.status, 0);
+    vexa_test::ExpectEveryOptionDocumented(vexa::MakerProgram(), help.out,
+                                           vexa_test::ManPageSource("vexa-sigmake"));
+    for (const char* shell : vexa::kCompletionShells) {
+        const vexa_test::ToolRun completions = RunTool({"--completions", shell}, dir.path);
+        EXPECT_EQ(completions.status, 0) << shell;
+        vexa_test::ExpectEveryOptionCompleted(vexa::MakerProgram(), shell, completions.out);
+    }
+    const vexa_test::ToolRun unknown = RunTool({"--completions", "csh"}, dir.path);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "vexa-sigmake: --completions takes bash, zsh or fish; see vexa-sigmake --help\n");
 }
 
 }  // namespace

@@ -34,4 +34,21 @@ TEST(SigmakeWin32Test, NamesFoundInFoldersAreWrittenWithSlashes) {
     }
 }
 
+// The paths' patterns are expanded, as the scanner expands them; the NAME
+// is a name, even when it looks like a pattern that finds a file.
+TEST(SigmakeWin32Test, PatternsInThePathsAreExpandedNotInTheName) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.At("s"));
+    dir.Write("s/a.exe", vexa_test::X86Sample(vexa_test::kSampleBuild1));
+    dir.Write("s/b.exe", vexa_test::X86Sample(vexa_test::kSampleBuild2));
+    dir.Write("Name1.txt", "not a sample");
+    const vexa_test::ToolRun run = RunTool({"Name*", "s\\*.exe"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Name*, 55 8B EC 6A FF 68 ", 0), 0u) << run.out;
+    EXPECT_EQ(run.err.rfind("vexa-sigmake: 2 samples (x86), 1 cluster\n", 0), 0u) << run.err;
+    // After --by-toolchain there is no NAME: every argument is a path.
+    const vexa_test::ToolRun grouped = RunTool({"--by-toolchain", "s\\*.exe"}, dir.path);
+    EXPECT_EQ(grouped.err.find("s\\*.exe"), std::string::npos) << grouped.err;
+}
+
 }  // namespace
