@@ -161,6 +161,7 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
                     error = "--jobs needs a number from 1 to 999999";
                     return OptionsOutcome::Usage;
                 }
+                // Bounded with the default, by BoundedJobs, when the run starts.
                 options.jobs = static_cast<std::size_t>(jobs);
                 break;
             }

@@ -499,9 +499,8 @@ int ScanPaths(const ScanOptions& options, ToolOutput& out) {
     shared.track_every_file = options.follow || (options.paths.size() > 1 &&
                                                  (!options.include.empty() || !options.exclude.empty()));
     shared.output_known = out.capture == nullptr && IdentifyStandardOutput(shared.output);
-    std::size_t jobs = options.jobs;
-    if (jobs == 0) jobs = DefaultJobs(ProcessorsToRunOn(), CanOpenPastDescriptorTable());
-    jobs = std::min(jobs, kMaxJobs);
+    std::size_t jobs = BoundedJobs(
+        options.jobs != 0 ? options.jobs : DefaultJobs(ProcessorsToRunOn(), CanOpenPastDescriptorTable()));
     // No more jobs than there is room for: the records in flight and the
     // workers follow the jobs.
     jobs = std::max<std::size_t>(1, std::min(jobs, BlocksAvailable(kWorkerRoom, jobs)));

@@ -17,6 +17,12 @@ namespace vexa {
 // The most files examined at once: more threads only wait for the disk.
 constexpr std::size_t kMaxJobs = 256;
 
+// The jobs of a run, as --jobs asks or the default gives: never more than
+// kMaxJobs. The one place where the number is bounded.
+[[nodiscard]] inline std::size_t BoundedJobs(std::size_t asked) {
+    return asked < kMaxJobs ? asked : kMaxJobs;
+}
+
 // When the summary is shown: on a terminal, or always.
 enum class SummaryRule { OnTerminal, Always };
 

@@ -6,6 +6,7 @@
 
 #include "platform/tool_io.h"
 #include "scan/scan_jobs.h"
+#include "scan/scan_run.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ TEST(JobsTest, AListerForFourWorkersAndOneMore) {
     EXPECT_EQ(vexa::ListersFor(3), 1u);
     EXPECT_EQ(vexa::ListersFor(4), 2u);
     EXPECT_EQ(vexa::ListersFor(15), 4u);
+}
+
+// Asked for or by default, the jobs are bounded in one place.
+TEST(JobsTest, JobsAreBoundedToTheMost) {
+    EXPECT_EQ(vexa::BoundedJobs(1), 1u);
+    EXPECT_EQ(vexa::BoundedJobs(vexa::kMaxJobs), vexa::kMaxJobs);
+    EXPECT_EQ(vexa::BoundedJobs(vexa::kMaxJobs + 1), vexa::kMaxJobs);
+    EXPECT_EQ(vexa::BoundedJobs(999999), vexa::kMaxJobs);
+    EXPECT_LE(vexa::BoundedJobs(vexa::DefaultJobs(1u << 16, true)), vexa::kMaxJobs);
 }
 
 TEST(JobsTest, TheProcessorsToRunOnAreSome) {
