@@ -5,6 +5,8 @@
 // the ways of their thread first; a file they opened is marked `direct`.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,10 @@ struct DirectFileWays {
     bool (*identify)(const PlatformFile& file, FileIdentity& identity);
     void (*close)(PlatformFile& file);
 };
+
+// A file's identity from what stat says of it, for the ordinary opens and
+// the ways alike.
+void IdentityOfStatus(const struct stat& status, FileIdentity& identity);
 
 // The ways of this thread, or null (the ordinary opens).
 void SetDirectFileWays(const DirectFileWays* ways);

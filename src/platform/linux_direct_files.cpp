@@ -111,15 +111,6 @@ std::atomic<bool> g_keep_ordinary{false};
 // no thread asks again.
 std::atomic<bool> g_refused{false};
 
-void IdentityOf(const struct stat& status, FileIdentity& identity) {
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.inode = static_cast<std::uint64_t>(status.st_ino);
-    identity.links = static_cast<std::uint64_t>(status.st_nlink);
-    identity.size = static_cast<std::int64_t>(status.st_size);
-    identity.modified =
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
 bool LookAtPath(const std::string& path, bool follow, struct stat& status) {
     return (follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) == 0;
 }
@@ -241,7 +232,7 @@ DirectOpen OpenDirect(const std::string& path, bool follow, PlatformFile& file, 
     held.path = path;
     held.follow = follow;
     held.identity_given = false;
-    IdentityOf(status, held.at_open);
+    IdentityOfStatus(status, held.at_open);
     file.handle = static_cast<std::intptr_t>(slot);
     file.open = true;
     file.direct = true;
@@ -287,7 +278,7 @@ bool IdentifyDirect(const PlatformFile& file, FileIdentity& identity) {
     }
     struct stat status;
     if (!LookAtPath(held.path, held.follow, status)) return false;
-    IdentityOf(status, identity);
+    IdentityOfStatus(status, identity);
     return true;
 }
 

@@ -47,16 +47,20 @@ std::string SlashedPath(const std::string& path) { return path; }
 
 std::vector<std::string> ExpandArgumentPatterns(const std::vector<std::string>& args) { return args; }
 
-bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
-    if (file.open && file.direct) return DirectFileWaysOfThread()->identify(file, identity);
-    struct stat status;
-    if (!file.open || fstat(static_cast<int>(file.handle), &status) != 0) return false;
+void IdentityOfStatus(const struct stat& status, FileIdentity& identity) {
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     identity.inode = static_cast<std::uint64_t>(status.st_ino);
     identity.links = static_cast<std::uint64_t>(status.st_nlink);
     identity.size = static_cast<std::int64_t>(status.st_size);
     identity.modified =
         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+bool IdentifyOpenFile(const PlatformFile& file, FileIdentity& identity) {
+    if (file.open && file.direct) return DirectFileWaysOfThread()->identify(file, identity);
+    struct stat status;
+    if (!file.open || fstat(static_cast<int>(file.handle), &status) != 0) return false;
+    IdentityOfStatus(status, identity);
     return true;
 }
 
