@@ -25,13 +25,14 @@ DWORD WINAPI ReadAll(LPVOID param) {
 
 // Runs a raw command line with standard output of the given kind: a pipe
 // read to its end or closed after the first bytes, no handle at all, or a
-// handle that refuses writes (Windows has no full device).
-ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, StdoutKind kind) {
-    ToolRun run;
+// handle that refuses writes (Windows has no full device). False, with no
+// run, when the process could not be started.
+bool RunToolRawOnce(const std::string& command_line, const std::string& cwd, StdoutKind kind, ToolRun& run) {
+    run = ToolRun{};
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
     if (!CreatePipe(&out_read, &out_write, &inherit, 0) || !CreatePipe(&err_read, &err_write, &inherit, 0))
-        return run;
+        return false;
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
     HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -60,7 +61,7 @@ ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, St
     if (!started) {
         CloseHandle(out_read);
         CloseHandle(err_read);
-        return run;
+        return false;
     }
     PipeReader err_reader{err_read, &run.err};
     HANDLE err_thread = CreateThread(nullptr, 0, ReadAll, &err_reader, 0, nullptr);
@@ -84,6 +85,20 @@ ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, St
     CloseHandle(process.hProcess);
     if (out_read != INVALID_HANDLE_VALUE) CloseHandle(out_read);
     CloseHandle(err_read);
+    return true;
+}
+
+// The same, started again when the system could not start the process or
+// it ended with status -1 and wrote nothing, which no program of ours does:
+// a loaded Wine now and then fails so, which is no run of the tool. One
+// that fails so every time still gives that run.
+ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, StdoutKind kind) {
+    ToolRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool started = RunToolRawOnce(command_line, cwd, kind, run);
+        if (started && (run.status != -1 || !run.out.empty() || !run.err.empty())) break;
+        Sleep(100);
+    }
     return run;
 }
 
