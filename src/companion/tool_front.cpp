@@ -95,12 +95,12 @@ std::string ZshScript(const ToolProgram& program) {
         // after "=" or as the next word, a short one also attached.
         for (const char* name : {option.name, option.alias}) {
             if (name == nullptr) continue;
-            std::string spec = "*";
-            spec += name;
-            if (option.value != nullptr) spec += name == option.alias ? "+" : "=";
-            spec += about;
-            spec += value;
-            text += "  " + SingleQuoted(spec) + " \\\n";
+            std::string argument = "*";
+            argument += name;
+            if (option.value != nullptr) argument += name == option.alias ? "+" : "=";
+            argument += about;
+            argument += value;
+            text += "  " + SingleQuoted(argument) + " \\\n";
         }
     }
     text += "  '*:path:_files'\n";

@@ -25,6 +25,8 @@ constexpr std::size_t kOffsetImageBase64 = 48;  // PE32+: 8 bytes where BaseOfDa
 constexpr std::size_t kOffsetSizeOfImage = 80;
 constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kOffsetDataDirectory = 120;
+constexpr std::size_t kOffsetNumberOfRvaAndSizes32 = 116;  // PE32: just before the directories
+constexpr std::size_t kOffsetNumberOfRvaAndSizes64 = 132;  // PE32+: 16 bytes further on
 constexpr std::size_t kDataDirectoryEntrySize = 8;
 
 constexpr std::uint16_t kDosMagic = 0x5A4D;         // "MZ"
@@ -62,6 +64,17 @@ std::uint64_t ImageBase(const PeHeader& pe) {
 std::uint32_t SizeOfImage(const PeHeader& pe) { return LoadU32Le(pe.bytes.data(), kOffsetSizeOfImage); }
 std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index) {
     return LoadU32Le(pe.bytes.data(), kOffsetDataDirectory + kDataDirectoryEntrySize * index + 4);
+}
+std::size_t OwnDataDirectoryOffset(const PeHeader& pe, std::size_t index) {
+    const bool wide = Magic(pe) == kMagicPe32Plus;
+    // NumberOfRvaAndSizes ends the optional header's fields, before the
+    // directories; both lie within the record in either layout.
+    const std::size_t count_at = wide ? kOffsetNumberOfRvaAndSizes64 : kOffsetNumberOfRvaAndSizes32;
+    const std::size_t entry_at = count_at + 4 + kDataDirectoryEntrySize * index;
+    if (LoadU32Le(pe.bytes.data(), count_at) <= index ||
+        kOffsetMagic + SizeOfOptionalHeader(pe) < entry_at + kDataDirectoryEntrySize)
+        return 0;
+    return entry_at;
 }
 
 ImageCheck CheckImage(InputFile& image, DosHeader& dos, PeHeader& pe) {

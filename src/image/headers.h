@@ -51,5 +51,12 @@ std::uint16_t Magic(const PeHeader& pe);
 std::uint64_t ImageBase(const PeHeader& pe);
 std::uint32_t SizeOfImage(const PeHeader& pe);
 std::uint32_t DataDirectorySize(const PeHeader& pe, std::size_t index);
+// Where the image's own optional header (PE32 or PE32+, by its Magic) keeps
+// data directory `index`: the 0-based offset of its entry from the start of
+// the NT headers ("PE\0\0"), or 0 where the header declares fewer
+// directories (NumberOfRvaAndSizes) or is too short to hold it. A PE32+
+// image's entries lie 16 bytes further on than the 32-bit layout's, the
+// later ones past the PeHeader record.
+std::size_t OwnDataDirectoryOffset(const PeHeader& pe, std::size_t index);
 
 }  // namespace vexa

@@ -5,26 +5,18 @@ namespace vexa {
 namespace {
 
 // Whether the image has a CLR runtime header (it is a .NET assembly), read
-// at the places of its own optional header: a PE32+ image's directories
-// lie 16 bytes further on than the 32-bit layout that the report reads, so
-// its entry is read from the file. The entry counts only where the header
-// declares that many directories and is long enough to hold it.
+// at the place of its own optional header, which for a PE32+ image lies past
+// the record the report reads: there the entry is read from the file.
 bool HasRuntimeHeader(const Examination& found, InputFile& file) {
-    constexpr std::size_t kOptional = 24;  // the optional header, after "PE\0\0" and the file header
-    constexpr std::size_t kIndex = 14;     // the CLR runtime header's directory
-    const bool wide = Magic(found.pe) == 0x20B;
-    const std::size_t count_at = kOptional + (wide ? 108 : 92);
-    const std::size_t entry_at = kOptional + (wide ? 112 : 96) + 8 * kIndex;
-    if (LoadU32Le(found.pe.bytes.data(), count_at) <= kIndex ||
-        SizeOfOptionalHeader(found.pe) < entry_at + 8 - kOptional)
-        return false;
+    const std::size_t at = OwnDataDirectoryOffset(found.pe, 14);
+    if (at == 0) return false;
     std::uint8_t entry[8] = {};
-    if (entry_at + 8 <= found.pe.bytes.size()) {
-        std::copy(found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(entry_at),
-                  found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(entry_at + 8), entry);
+    if (at + sizeof entry <= found.pe.bytes.size()) {
+        std::copy(found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  found.pe.bytes.begin() + static_cast<std::ptrdiff_t>(at + sizeof entry), entry);
     } else {
-        ReadImageBytesAt(file, std::int64_t{e_lfanew(found.dos)} + 1 + static_cast<std::int64_t>(entry_at),
-                         entry, sizeof entry);
+        ReadImageBytesAt(file, std::int64_t{e_lfanew(found.dos)} + 1 + static_cast<std::int64_t>(at), entry,
+                         sizeof entry);
     }
     return LoadU32Le(entry, 0) != 0 && LoadU32Le(entry, 4) != 0;
 }

@@ -688,16 +688,9 @@ BuildFacts ReadBuildFacts(ImageBytes& bytes) {
             ? std::vector<std::uint8_t>(headers.begin() + nt_at,
                                         headers.begin() + nt_at + static_cast<std::ptrdiff_t>(kNtSize))
             : ReadInside(bytes, lfanew, kNtSize);
-    const bool wide = Magic(found.pe) == 0x20B;
-    const std::size_t directories = kOptionalHeaderOffset + (wide ? 112 : 96);
-    const std::size_t count_at = kOptionalHeaderOffset + (wide ? 108 : 92);
-    const std::uint32_t declared = nt.size() >= count_at + 4 ? LoadU32Le(nt.data(), count_at) : 0;
     const auto directory_rva = [&](std::size_t index) -> std::uint32_t {
-        const std::size_t at = directories + 8 * index;
-        if (index >= declared || at + 8 > nt.size() ||
-            kOptionalHeaderOffset + std::size_t{SizeOfOptionalHeader(found.pe)} < at + 8)
-            return 0;
-        return LoadU32Le(nt.data(), at);
+        const std::size_t at = OwnDataDirectoryOffset(found.pe, index);
+        return at == 0 || at + 8 > nt.size() ? 0 : LoadU32Le(nt.data(), at);
     };
     facts.linker_major = nt.size() > 27 ? nt[26] : 0;
     facts.linker_minor = nt.size() > 27 ? nt[27] : 0;

@@ -55,7 +55,7 @@ void ExpectEveryOptionCompleted(const vexa::ToolProgram& program, const std::str
                     (" " + script.substr(list + 12, end - list - 12) + " ").find(" " + option + " ") !=
                         std::string::npos;
         } else if (shell == "zsh") {
-            // One spec a name: '*--jobs=[...' or '*-j+[...'.
+            // One argument of _arguments a name: '*--jobs=[...' or '*-j+[...'.
             named = script.find("'*" + option + "[") != std::string::npos ||
                     script.find("'*" + option + "=[") != std::string::npos ||
                     script.find("'*" + option + "+[") != std::string::npos;
