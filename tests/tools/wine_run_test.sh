@@ -2,7 +2,7 @@
 # tools/wine-run and the comparison of the platforms tell Wine's failures
 # from the program's alike: a stand-in for wine on the PATH fails the first
 # starts the way Wine does (its launcher's messages, no output, a status no
-# program of ours gives, a SIGSEGV), and the run must be tried again, with
+# program of ours gives, a SIGSEGV, a start that never ends), and the run must be tried again, with
 # a line saying so; a program's own failure, and one that Wine fails every
 # time, must still fail. Usage: wine_run_test.sh TOOLS_FOLDER
 set -u
@@ -26,6 +26,7 @@ if [ "$n" -le "$FAILS" ]; then
         silent) exit 0 ;;
         status) echo "some output"; exit 53 ;;
         segv) echo "partial"; exit 139 ;;
+        hang) echo "started"; sleep 600 ;;
     esac
 fi
 exec "$@"
@@ -42,7 +43,7 @@ check() {
     shift 4
     rm -f "$work/starts" "$work/prefix.retries"
     status=0
-    FAILS=$1 HOW=$2 WORK=$work PATH="$work/bin:$PATH" VEXA_WINE_ATTEMPTS=3 \
+    FAILS=$1 HOW=$2 WORK=$work PATH="$work/bin:$PATH" VEXA_WINE_ATTEMPTS=3 VEXA_WINE_LIMIT=2 \
         "$tools/wine-run" $3 "$work/prefix" "$4" >"$work/out" 2>"$work/err" || status=$?
     starts=$(cat "$work/starts")
     notes=$(grep -c '^wine-run: Wine failed to run .*; running again$' "$work/err" || true)
@@ -62,9 +63,23 @@ check "a test whose first start Wine's launcher refuses passes" 0 2 1 1 launcher
 check "a test that wrote nothing is started again" 0 3 2 2 silent --test "$work/pass.exe"
 check "a status no test gives is Wine's" 0 2 1 1 status --test "$work/pass.exe"
 check "Wine's SIGSEGV is tried again for any program" 0 2 1 1 segv "" "$work/pass.exe"
+check "a test that never ends is stopped and started again" 0 2 1 1 hang --test "$work/pass.exe"
 check "a start Wine fails every time still fails" 1 3 2 9 launcher --test "$work/pass.exe"
 check "a test's own failure is not tried again" 1 1 0 0 launcher --test "$work/fail.exe"
 check "without --test the caller judges Wine's messages" 1 1 0 1 launcher "" "$work/pass.exe"
+# A test that never ends, every time, still fails, and what it started
+# is stopped with it.
+printf '#!/bin/sh\nsleep 600 &\necho $! >"$WORK/child"\nwait\n' >"$work/hang.exe"
+chmod +x "$work/hang.exe"
+check "a test that never ends at any start fails" 124 3 2 0 launcher --test "$work/hang.exe"
+# Stopped, it may stay a zombie a while where nothing reaps orphans.
+if ps -o stat= -p "$(cat "$work/child")" | grep -q -v '^Z'; then
+    echo "FAILED: what the stopped test started is still running"
+    kill "$(cat "$work/child")"
+    failures=$((failures + 1))
+else
+    echo "passed: what a stopped test started is stopped with it"
+fi
 # What the program wrote, and only the attempt that counts, is handed on.
 rm -f "$work/starts"
 FAILS=1 HOW=segv WORK=$work PATH="$work/bin:$PATH" "$tools/wine-run" --test "$work/prefix" "$work/pass.exe" \
