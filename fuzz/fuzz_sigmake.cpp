@@ -220,9 +220,9 @@ void CheckBulk(const std::vector<std::string>& written, bool has_signatures,
         for (const vexa::CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
         vexa::SignatureFileVerdict verdict;
         if (has_signatures) {
-            std::string failure;
-            Require(vexa::ScanSignatureFile("own.sig", candidates, codes, verdict, failure),
-                    "the signature file is read");
+            vexa::SignatureFile sig;
+            Require(vexa::OpenSignatureFileAt(sig, "own.sig"), "the signature file opens");
+            Require(vexa::ScanSignatureFile(sig, candidates, codes, verdict), "the signature file is read");
             CheckVerdict(verdict, candidates, codes, plain);
         }
         vexa::ChooseLines(made, verdict.beats);

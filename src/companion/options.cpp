@@ -86,4 +86,14 @@ std::string UsageErrorLine(std::string_view program, std::string_view error) {
     return std::string(program) + ": " + std::string(error) + "; see " + std::string(program) + " --help\n";
 }
 
+bool StandardInputReadOnce(const std::string& signatures, const std::vector<std::string>& lists,
+                           std::string& error) {
+    std::size_t readers = signatures == "-" ? 1u : 0u;
+    for (const std::string& list : lists) readers += list == "-" ? 1u : 0u;
+    if (readers <= 1) return true;
+    error = signatures == "-" ? "--signatures - and --from-list - would both read standard input"
+                              : "--from-list - is given twice: standard input is read once";
+    return false;
+}
+
 }  // namespace vexa

@@ -44,6 +44,12 @@ struct CommandItem {
 [[nodiscard]] bool ParseWholeNumber(std::string_view text, std::uint64_t least, std::uint64_t most,
                                     std::uint64_t& value);
 
+// Standard input is read once, whole, by one option only: false, with the
+// usage error, when `--signatures -` and `--from-list -` (or two of the
+// latter) would both read it.
+[[nodiscard]] bool StandardInputReadOnce(const std::string& signatures, const std::vector<std::string>& lists,
+                                         std::string& error);
+
 // A usage error as the programs print it: one line that names the fault and
 // points to the help, instead of the whole help.
 std::string UsageErrorLine(std::string_view program, std::string_view error);

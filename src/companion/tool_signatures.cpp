@@ -8,6 +8,9 @@
 
 namespace vexa {
 
+namespace {
+
+// Why `path` cannot be opened for reading, in the system's words.
 std::string OpenFailureReason(const std::string& path) {
     PlatformFile file;
     std::string reason;
@@ -20,45 +23,8 @@ std::string OpenFailureReason(const std::string& path) {
     return reason;
 }
 
-LoadedSignatures LoadToolSignatures(const std::string& named, SignatureText& text) {
-    LoadedSignatures loaded;
-    loaded.name = named;
-    if (named.empty()) {
-        // The report's own test: a plain file of that name here.
-        loaded.name =
-            FileExists(kSignatureFileName) ? kSignatureFileName : InstalledDataFile(kSignatureFileName);
-        if (loaded.name.empty()) return loaded;
-        PathInfo info;
-        std::string reason;
-        if (loaded.name != kSignatureFileName && !InspectPath(loaded.name, true, info, reason)) return loaded;
-    }
-    // A FIFO, a process substitution or standard input ("-") is read
-    // once, whole; a regular file by the report's own blocks.
-    PathInfo info;
-    std::string reason;
-    const bool stream = !named.empty() &&
-                        (named == "-" || (InspectPath(named, true, info, reason) &&
-                                          info.kind != EntryKind::File && info.kind != EntryKind::Directory));
-    if (stream) {
-        std::string bytes;
-        if (!ReadNamedInput(named, bytes, loaded.reason)) {
-            loaded.result = SignatureLoad::Unreadable;
-            return loaded;
-        }
-        text.bytes.assign(bytes.begin(), bytes.end());
-        text.read_failed = false;
-    } else if (!LoadSignatureText(loaded.name, text)) {
-        loaded.result = SignatureLoad::Unreadable;
-        loaded.reason = OpenFailureReason(loaded.name);
-        return loaded;
-    }
-    loaded.result = SignatureLoad::Loaded;
-    TextShape shape;
-    FeedTextShape(shape, text.bytes.data(), text.bytes.size());
-    loaded.warning = TextShapeWarning(shape);
-    return loaded;
-}
-
+// TextShapeWarning of the file `path`, read only as far as it needs; nullptr
+// when the file reads as its author meant, or cannot be read.
 const char* SignatureFileWarning(const std::string& path) {
     PlatformFile file;
     if (!OpenFileForReading(path, FileSharing::SharedReadWrite, file)) return nullptr;
@@ -73,6 +39,98 @@ const char* SignatureFileWarning(const std::string& path) {
     }
     CloseFile(file);
     return TextShapeWarning(shape);
+}
+
+// Which file a run means by `named`, and how it is read.
+struct SignatureSource {
+    std::string name;     // the file read or tried
+    bool found = false;   // false: no file named, none here and none installed
+    bool stream = false;  // standard input or a FIFO: read once, whole
+};
+
+SignatureSource SourceOf(const std::string& named) {
+    SignatureSource source;
+    source.name = named;
+    if (named.empty()) {
+        // The report's own test: a plain file of that name here.
+        source.name =
+            FileExists(kSignatureFileName) ? kSignatureFileName : InstalledDataFile(kSignatureFileName);
+        if (source.name.empty()) return source;
+        PathInfo info;
+        std::string reason;
+        if (source.name != kSignatureFileName && !InspectPath(source.name, true, info, reason)) return source;
+        source.found = true;
+        return source;
+    }
+    // A FIFO, a process substitution or standard input ("-") is read once,
+    // whole; a regular file by the report's own blocks.
+    PathInfo info;
+    std::string reason;
+    source.found = true;
+    source.stream = named == "-" || (InspectPath(named, true, info, reason) && info.kind != EntryKind::File &&
+                                     info.kind != EntryKind::Directory);
+    return source;
+}
+
+// Reads a stream whole into `text`. False with the system's reason.
+bool ReadStream(const std::string& name, SignatureText& text, std::string& reason) {
+    std::string bytes;
+    if (!ReadNamedInput(name, bytes, reason)) return false;
+    text.bytes.assign(bytes.begin(), bytes.end());
+    text.read_failed = false;
+    return true;
+}
+
+const char* HeldTextWarning(const SignatureText& text) {
+    TextShape shape;
+    FeedTextShape(shape, text.bytes.data(), text.bytes.size());
+    return TextShapeWarning(shape);
+}
+
+}  // namespace
+
+LoadedSignatures LoadToolSignatures(const std::string& named, SignatureText& text) {
+    LoadedSignatures loaded;
+    const SignatureSource source = SourceOf(named);
+    loaded.name = source.name;
+    if (!source.found) return loaded;
+    if (source.stream) {
+        if (!ReadStream(source.name, text, loaded.reason)) {
+            loaded.result = SignatureLoad::Unreadable;
+            return loaded;
+        }
+    } else if (!LoadSignatureText(source.name, text)) {
+        loaded.result = SignatureLoad::Unreadable;
+        loaded.reason = OpenFailureReason(source.name);
+        return loaded;
+    }
+    loaded.result = SignatureLoad::Loaded;
+    loaded.warning = HeldTextWarning(text);
+    return loaded;
+}
+
+LoadedSignatures OpenToolSignatures(const std::string& named, SignatureText& held, SignatureFile& sig) {
+    LoadedSignatures loaded;
+    const SignatureSource source = SourceOf(named);
+    loaded.name = source.name;
+    if (!source.found) return loaded;
+    if (source.stream) {
+        if (!ReadStream(source.name, held, loaded.reason)) {
+            loaded.result = SignatureLoad::Unreadable;
+            return loaded;
+        }
+        OpenSignatureText(sig, held);
+        loaded.warning = HeldTextWarning(held);
+    } else {
+        if (!OpenSignatureFileAt(sig, source.name)) {
+            loaded.result = SignatureLoad::Unreadable;
+            loaded.reason = OpenFailureReason(source.name);
+            return loaded;
+        }
+        loaded.warning = SignatureFileWarning(source.name);
+    }
+    loaded.result = SignatureLoad::Loaded;
+    return loaded;
 }
 
 }  // namespace vexa

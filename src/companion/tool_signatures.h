@@ -6,6 +6,7 @@
 #include <string>
 
 #include "signature/signature.h"
+#include "signature/signature_file.h"
 
 namespace vexa {
 
@@ -22,11 +23,10 @@ struct LoadedSignatures {
 // the default file when `named` is empty.
 LoadedSignatures LoadToolSignatures(const std::string& named, SignatureText& text);
 
-// TextShapeWarning of the file `path`, read only as far as it needs; nullptr
-// when the file reads as its author meant, or cannot be read.
-const char* SignatureFileWarning(const std::string& path);
-
-// Why `path` cannot be opened for reading, in the system's words.
-std::string OpenFailureReason(const std::string& path);
+// The same file, opened for one reading in order: a file on the disk is
+// read by the report's own blocks as it goes, holding none of it, so that
+// a file of any size fits; standard input and a FIFO, which can be read
+// only once, are read whole into `held` first.
+LoadedSignatures OpenToolSignatures(const std::string& named, SignatureText& held, SignatureFile& sig);
 
 }  // namespace vexa

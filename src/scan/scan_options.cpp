@@ -212,14 +212,7 @@ OptionsOutcome ParseScanOptions(const std::vector<std::string>& args, ScanOption
         error = "--null tells how the paths of a list end: it needs --from-list";
         return OptionsOutcome::Usage;
     }
-    // Standard input is read once, whole: by one option only.
-    std::size_t readers = options.signatures == "-" ? 1u : 0u;
-    for (const std::string& list : options.lists) readers += list == "-" ? 1u : 0u;
-    if (readers > 1) {
-        error = options.signatures == "-" ? "--signatures - and --from-list - would both read standard input"
-                                          : "--from-list - is given twice: standard input is read once";
-        return OptionsOutcome::Usage;
-    }
+    if (!StandardInputReadOnce(options.signatures, options.lists, error)) return OptionsOutcome::Usage;
     return OptionsOutcome::Run;
 }
 

@@ -10,6 +10,7 @@
 #include "companion/shown_text.h"
 #include "companion/tool_files.h"
 #include "companion/tool_front.h"
+#include "companion/tool_signatures.h"
 #include "sigconv/check.h"
 #include "sigconv/sigconv.h"
 
@@ -56,15 +57,22 @@ constexpr const char* kClosing =
     "be written.\n";
 
 int Check(ToolOutput& out, const std::string& name) {
-    std::string text, reason;
-    if (!ReadNamedInput(name, text, reason)) {
-        Say(out, "cannot read " + ShownText(name) + ": " + reason);
+    // The bytes the report would read: a file on the disk by its blocks,
+    // standard input and a FIFO whole.
+    SignatureText text;
+    const LoadedSignatures loaded = LoadToolSignatures(name, text);
+    if (loaded.result != SignatureLoad::Loaded || text.read_failed) {
+        // A check of the bytes before a failed read would pass what it
+        // never saw.
+        Say(out,
+            "cannot read " + ShownText(name) + ": " + (text.read_failed ? "a read failed" : loaded.reason));
         return kExitFailed;
     }
     const std::string shown = name == "-" ? "<stdin>" : ShownText(name);
     FileCheck check;
     check.sink = [&](const Finding& finding) { WriteOut(out, FindingLine(finding, shown)); };
-    CheckSignatureFile(text, check);
+    CheckSignatureFile(std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()),
+                       check);
     WriteOut(out, CheckSummary(check));
     return FinishOut(out, check.errors > 0 ? kExitIncomplete : kExitDone);
 }

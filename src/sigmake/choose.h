@@ -12,6 +12,7 @@
 
 #include "sigmake/derive.h"
 #include "signature/signature.h"
+#include "signature/signature_file.h"
 
 namespace vexa {
 
@@ -40,13 +41,12 @@ struct SignatureFileVerdict {
     std::vector<FileLineRef> winners;
 };
 
-// Reads a signature file once, by the report's own reader (CR or CR LF
-// ends a line, 1Ah ends the data), holding none of its lines, so that a
-// file of any size takes memory only for the candidates and the codes.
-// False, with `failure` set, when the file cannot be read.
-[[nodiscard]] bool ScanSignatureFile(const std::string& path, const std::vector<SignatureLine>& candidates,
-                                     const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict,
-                                     std::string& failure);
+// Reads an open signature file once, by the report's own reader (CR or
+// CR LF ends a line, 1Ah ends the data), holding none of its lines, so
+// that a file of any size takes memory only for the candidates and the
+// codes. False when a read failed.
+[[nodiscard]] bool ScanSignatureFile(SignatureFile& sig, const std::vector<SignatureLine>& candidates,
+                                     const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict);
 
 struct MadeLine {
     DerivedLine derived;  // with its name as printed

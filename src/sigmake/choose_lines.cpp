@@ -101,39 +101,22 @@ std::string HeldName(const SignatureLine& line) { return line.Name.substr(0, kSh
 
 }  // namespace
 
-bool ScanSignatureFile(const std::string& path, const std::vector<SignatureLine>& candidates,
-                       const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict,
-                       std::string& failure) {
+bool ScanSignatureFile(SignatureFile& sig, const std::vector<SignatureLine>& candidates,
+                       const std::vector<CodeDump>& codes, SignatureFileVerdict& verdict) {
     verdict.beats.assign(candidates.size(), FileLineRef{});
     verdict.winners.assign(codes.size(), FileLineRef{});
-    SignatureFile sig;
-    if (!OpenSignatureFileAt(sig, path)) {
-        failure = "cannot be opened";
-        return false;
-    }
-    std::uint64_t number = 0;
-    LineScan scan;
-    while (!SignatureFileEnded(sig)) {
-        ++number;
-        StartLineScan(scan, nullptr, NextLineOffset(sig));
-        if (!ReadTextLine(sig, scan)) break;
-        const std::optional<SignatureLine> line = FinishLineScan(scan);
-        if (!line) continue;  // an empty line or a comment
+    ForEachSignatureLine(sig, nullptr, [&](std::uint64_t number, const SignatureLine& line) {
         for (std::size_t c = 0; c < candidates.size(); ++c) {
-            if (verdict.beats[c].number == 0 && BeatsWhereverItMatches(*line, candidates[c], true))
-                verdict.beats[c] = FileLineRef{number, line->TokenCount, HeldName(*line)};
+            if (verdict.beats[c].number == 0 && BeatsWhereverItMatches(line, candidates[c], true))
+                verdict.beats[c] = FileLineRef{number, line.TokenCount, HeldName(line)};
         }
         for (std::size_t f = 0; f < codes.size(); ++f) {
-            const std::uint64_t count = Score(*line, codes[f]);
+            const std::uint64_t count = Score(line, codes[f]);
             if (count > verdict.winners[f].count)
-                verdict.winners[f] = FileLineRef{number, count, HeldName(*line)};
+                verdict.winners[f] = FileLineRef{number, count, HeldName(line)};
         }
-    }
-    if (sig.failed) {
-        failure = "a read failed";
-        return false;
-    }
-    return true;
+    });
+    return !sig.failed;
 }
 
 MadeLines DeriveMachineLines(std::string_view name, const std::vector<ReadSampleRecord>& records,

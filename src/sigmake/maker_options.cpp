@@ -49,8 +49,8 @@ constexpr KnownOption kOptions[] = {
      "that name (no NAME is given)"},
     {"--members", nullptr, "FILE", "write each printed line's name and its samples to FILE, tab-separated"},
     {"--signatures", nullptr, "FILE",
-     "the signature file the lines are for: leave out lines that its lines\nbeat, and tell with --against "
-     "which of its lines the new ones take from"},
+     "the signature file the lines are for (- for standard input): leave out\nlines that its lines beat, and "
+     "tell with --against which of its lines\nthe new ones take from"},
     {"--against", nullptr, nullptr,
      "tell which files after it (folders are searched whole) each new line\nwould claim"},
     {"--help", "-h", nullptr, "this help"},
@@ -166,6 +166,7 @@ OptionsOutcome ParseMakerOptions(const std::vector<std::string>& args, MakerOpti
         error = "--against needs at least one FILE or DIR";
         return OptionsOutcome::Usage;
     }
+    if (!StandardInputReadOnce(options.signatures, options.lists, error)) return OptionsOutcome::Usage;
     return OptionsOutcome::Run;
 }
 

@@ -254,21 +254,54 @@ bool ReadLists(const ToolOutput& out, const MakerOptions& options, std::vector<s
     return false;
 }
 
-// The signature file named: there and readable, and what its shape means.
-bool CheckSignatureFile(const ToolOutput& out, const MakerOptions& options) {
+// The signature file named: standard input or a FIFO, read whole, or a
+// file on the disk, read when its lines are needed.
+struct NamedSignatures {
+    SignatureText held;
+    bool stream = false;
+};
+
+// The signature file named, tried before any sample is read: there and
+// readable, and what its shape means. Standard input or a FIFO is read
+// whole now; a file on the disk is opened again when its lines are read,
+// so that no other run finds it held meanwhile.
+bool TrySignatureFile(const ToolOutput& out, const MakerOptions& options, NamedSignatures& named) {
     if (options.signatures.empty()) return true;
-    PathInfo info;
-    std::string reason;
-    if (!InspectPath(options.signatures, true, info, reason)) {
-        Say(out, "--signatures " + ShownText(options.signatures) + ": " + reason);
+    SignatureFile sig;
+    const LoadedSignatures loaded = OpenToolSignatures(options.signatures, named.held, sig);
+    named.stream = sig.text != nullptr;
+    if (loaded.result != SignatureLoad::Loaded) {
+        Say(out, "--signatures " + ShownText(options.signatures) + ": " + loaded.reason);
         return false;
     }
-    if (info.kind == EntryKind::Directory) {
-        Say(out, "--signatures " + ShownText(options.signatures) + ": Is a directory");
+    if (loaded.warning != nullptr)
+        Say(out, "warning: the signature file " + ShownText(options.signatures) + ": " + loaded.warning);
+    return true;
+}
+
+// What the signature file named says of the new lines and of the files
+// against them. False, said, when it cannot be read now.
+bool ReadSignatureVerdict(const ToolOutput& out, const MakerOptions& options, NamedSignatures& named,
+                          const MadeLines& made, const AgainstSet& against, SignatureFileVerdict& verdict) {
+    std::vector<SignatureLine> candidates;
+    for (const CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
+    std::vector<CodeDump> codes;
+    for (const AgainstFile& file : against.files) codes.push_back(file.code);
+    SignatureFile sig;
+    if (named.stream) {
+        OpenSignatureText(sig, named.held);
+    } else {
+        SignatureText unused;
+        const LoadedSignatures loaded = OpenToolSignatures(options.signatures, unused, sig);
+        if (loaded.result != SignatureLoad::Loaded) {
+            Say(out, "--signatures " + ShownText(options.signatures) + ": " + loaded.reason);
+            return false;
+        }
+    }
+    if (!ScanSignatureFile(sig, candidates, codes, verdict)) {
+        Say(out, "--signatures " + ShownText(options.signatures) + ": a read failed");
         return false;
     }
-    if (const char* warning = SignatureFileWarning(options.signatures))
-        Say(out, "warning: the signature file " + ShownText(options.signatures) + ": " + warning);
     return true;
 }
 
@@ -328,7 +361,8 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
     // Everything the run reads and writes besides the samples is tried
     // first, so that a wrong name stops it before any line is printed.
     std::vector<std::string> listed;
-    if (!ReadLists(out, options, listed) || !CheckSignatureFile(out, options)) return kExitFailed;
+    NamedSignatures named;
+    if (!ReadLists(out, options, listed) || !TrySignatureFile(out, options, named)) return kExitFailed;
     AgainstSet against;
     if (!options.against.empty() && !ReadAgainst(out, options.against, against)) return kExitFailed;
     PlatformFile members;
@@ -381,18 +415,10 @@ int RunMaker(const MakerOptions& options, ToolOutput& out) {
     }
     MadeLines made = DeriveMachineLines(options.name, records, options.rules, options.min_fixed);
     SignatureFileVerdict verdict;
-    if (!options.signatures.empty()) {
-        std::vector<SignatureLine> candidates;
-        for (const CandidateLine& candidate : made.candidates) candidates.push_back(candidate.parsed);
-        std::vector<CodeDump> codes;
-        for (const AgainstFile& file : against.files) codes.push_back(file.code);
-        std::string failure;
-        if (!ScanSignatureFile(options.signatures, candidates, codes, verdict, failure)) {
-            Say(out, "--signatures " + ShownText(options.signatures) + ": " + failure);
-            std::string reason;
-            (void)CloseWrittenFile(members, reason);
-            return kExitFailed;
-        }
+    if (!options.signatures.empty() && !ReadSignatureVerdict(out, options, named, made, against, verdict)) {
+        std::string reason;
+        (void)CloseWrittenFile(members, reason);
+        return kExitFailed;
     }
     ChooseLines(made, verdict.beats);
     const std::size_t printed = PrintLines(out, options, records, made);

@@ -82,24 +82,16 @@ void ExplainCodeDump(const SignatureText& text, const CodeDump& code, Explanatio
     OpenSignatureText(sig, text);
     SignaturePattern pattern;
     pattern.fill(' ');
-    LineScan scan;
-    std::uint64_t number = 0;
-    while (!SignatureFileEnded(sig)) {
-        ++number;
-        StartLineScan(scan, &code, NextLineOffset(sig));
-        // A line cut short by a failed read is not scored.
-        if (!ReadTextLine(sig, scan)) break;
-        const std::optional<SignatureLine> line = FinishLineScan(scan);
-        if (!line) continue;
-        BuildSignaturePattern(*line, code, pattern);
-        const std::uint64_t count = MatchCount(*line, pattern, code);
+    ForEachSignatureLine(sig, &code, [&](std::uint64_t number, const SignatureLine& line) {
+        BuildSignaturePattern(line, code, pattern);
+        const std::uint64_t count = MatchCount(line, pattern, code);
         if (count > why.best.count) {
             why.next = std::move(why.best);
-            why.best = LineScore{number, count, line->Name};
+            why.best = LineScore{number, count, line.Name};
         } else if (count > why.next.count) {
-            why.next = LineScore{number, count, line->Name};
+            why.next = LineScore{number, count, line.Name};
         }
-    }
+    });
 }
 
 std::string IdentifyName(const SignatureText& text, const CodeDump& code, bool& matched) {

@@ -118,6 +118,19 @@ bool ReadTextLine(SignatureFile& sig, LineScan& scan) {
     return !sig.failed;
 }
 
+void ForEachSignatureLine(SignatureFile& sig, const CodeDump* code,
+                          const std::function<void(std::uint64_t, const SignatureLine&)>& visit) {
+    LineScan scan;
+    std::uint64_t number = 0;
+    while (!SignatureFileEnded(sig)) {
+        ++number;
+        StartLineScan(scan, code, NextLineOffset(sig));
+        if (!ReadTextLine(sig, scan)) break;
+        const std::optional<SignatureLine> line = FinishLineScan(scan);
+        if (line) visit(number, *line);
+    }
+}
+
 void ScoreLinesInBlock(SignatureFile& sig, const CodeDump& code, BestName& best) {
     const std::uint8_t* const block = sig.data;
     const std::uint64_t* const cr_marks = sig.marks.cr_marks.data();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ std::int64_t NextLineOffset(const SignatureFile& sig);
 // (a following LF belongs to it), 1Ah ends the data, a lone LF is an
 // ordinary byte. False when a read failed before the line was complete.
 [[nodiscard]] bool ReadTextLine(SignatureFile& sig, LineScan& scan);
+
+// Reads every line of the open signature file in order and gives each
+// signature line to `visit` with its 1-based number (lines cut at CR and
+// CR LF; empty lines and comments are counted, not given). With `code`
+// set, a line stops being parsed at its first byte token that disagrees
+// with the code, as the scorer reads it. A line cut short by a failed read
+// ends the reading; `sig.failed` then tells.
+void ForEachSignatureLine(SignatureFile& sig, const CodeDump* code,
+                          const std::function<void(std::uint64_t, const SignatureLine&)>& visit);
 
 // The best-scoring line so far: its score and its name, held, or too long
 // to hold and copied from the signature file when printed.

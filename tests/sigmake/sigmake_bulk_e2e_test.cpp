@@ -423,6 +423,43 @@ TEST(SigmakeBulkTest, LinesThatAnotherLineBeatsAreLeftOut) {
     vexa_test::ExpectToolCases(cases, dir.path);
 }
 
+// The signature file read from standard input is read as the same file
+// named: the lines it beats are left out, its shape is warned of, and it
+// is the one reader of standard input.
+TEST(SigmakeBulkTest, ASignatureFileOnStandardInput) {
+    TempDir dir;
+    dir.Write("a.exe", X86Sample(kSampleBuild1));
+    dir.Write("b.exe", X86Sample(kSampleBuild2));
+    dir.Write("wider.sig", std::string("Wider, ") + kLine + " ?? ??\r\n");
+    dir.Write("lf.sig", "Old, 33 C0\nOlder, 31 C0\n");
+    dir.Write("list.txt", "a.exe\nb.exe\n");
+    const vexa_test::ToolRun beaten =
+        vexa_test::RunToolWithInput({"--signatures", "-", "N", "a.exe", "b.exe"}, dir.path, "wider.sig");
+    EXPECT_EQ(beaten.status, 1);
+    EXPECT_EQ(beaten.out, "");
+    EXPECT_EQ(beaten.err,
+              "vexa-sigmake: 2 samples (x86), 1 cluster\n"
+              "vexa-sigmake: left out the line \"N\" of " +
+                  std::string(kCounts) +
+                  ": line 1 of - (\"Wider\") matches wherever it does and scores more\n"
+                  "vexa-sigmake: no line is left\n");
+    const vexa_test::ToolRun warned =
+        vexa_test::RunToolWithInput({"--signatures", "-", "N", "a.exe", "b.exe"}, dir.path, "lf.sig");
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.out, std::string("N, ") + kLine + "\r\n");
+    EXPECT_EQ(warned.err.rfind("vexa-sigmake: warning: the signature file -: its lines end in LF only", 0),
+              0u)
+        << warned.err;
+    const vexa_test::ToolRun twice =
+        vexa_test::RunToolWithInput({"--signatures", "-", "--from-list", "-", "N"}, dir.path, "list.txt");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_EQ(
+        twice.err,
+        "vexa-sigmake: --signatures - and --from-list - would both read standard input; see vexa-sigmake "
+        "--help\n");
+}
+
 #ifndef _WIN32
 // Run as an ordinary user by the suite (tools/run-unprivileged): root reads
 // every file.

@@ -32,6 +32,11 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    StdoutKind kind = StdoutKind::Pipe);
 
+// Runs the tool the same way with standard input read from the file
+// `input` of `cwd` instead of from the null device.
+ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input);
+
 // Limits the system sets on the program's process before it starts
 // (POSIX systems only): its address space and its open files, as
 // `ulimit -v` and `ulimit -n` do. 0 leaves a limit as it is.

@@ -50,7 +50,7 @@ void LimitChild(const ChildLimits& limits, int keep) {
 }
 
 ToolRun RunProgramWith(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
-                       StdoutKind kind, const ChildLimits& limits) {
+                       StdoutKind kind, const ChildLimits& limits, const char* input = "/dev/null") {
     ToolRun run;
     int out_pipe[2], err_pipe[2], rss_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(rss_pipe) != 0) return run;
@@ -72,8 +72,9 @@ ToolRun RunProgramWith(const std::string& tool, const std::vector<std::string>& 
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
-        const int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
+        const int in = open(input, O_RDONLY);
+        if (in < 0) _exit(126);
+        dup2(in, 0);
         if (kind == StdoutKind::Closed) {
             close(1);
         } else if (kind == StdoutKind::DevFull) {
@@ -117,6 +118,11 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, St
 ToolRun RunProgram(const std::string& tool, const std::vector<std::string>& args, const std::string& cwd,
                    StdoutKind kind) {
     return RunProgramWith(tool, args, cwd, kind, ChildLimits{});
+}
+
+ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input) {
+    return RunProgramWith(ToolPath(), args, cwd, StdoutKind::Pipe, ChildLimits{}, input.c_str());
 }
 
 ToolRun RunProgramLimited(const std::string& program, const std::vector<std::string>& args,

@@ -27,7 +27,8 @@ DWORD WINAPI ReadAll(LPVOID param) {
 // read to its end or closed after the first bytes, no handle at all, or a
 // handle that refuses writes (Windows has no full device). False, with no
 // run, when the process could not be started.
-bool RunToolRawOnce(const std::string& command_line, const std::string& cwd, StdoutKind kind, ToolRun& run) {
+bool RunToolRawOnce(const std::string& command_line, const std::string& cwd, StdoutKind kind,
+                    const std::string& input, ToolRun& run) {
     run = ToolRun{};
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -35,7 +36,8 @@ bool RunToolRawOnce(const std::string& command_line, const std::string& cwd, Std
         return false;
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    HANDLE null_in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    const std::string in_name = input.empty() ? std::string("NUL") : cwd + "\\" + input;
+    HANDLE null_in = CreateFileA(in_name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  OPEN_EXISTING, 0, nullptr);
     // A handle that may only read: every write to it fails.
     HANDLE read_only = kind == StdoutKind::DevFull
@@ -92,10 +94,11 @@ bool RunToolRawOnce(const std::string& command_line, const std::string& cwd, Std
 // it ended with status -1 and wrote nothing, which no program of ours does:
 // a loaded Wine now and then fails so, which is no run of the tool. One
 // that fails so every time still gives that run.
-ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, StdoutKind kind) {
+ToolRun RunToolRawOn(const std::string& command_line, const std::string& cwd, StdoutKind kind,
+                     const std::string& input = std::string()) {
     ToolRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const bool started = RunToolRawOnce(command_line, cwd, kind, run);
+        const bool started = RunToolRawOnce(command_line, cwd, kind, input, run);
         if (started && (run.status != -1 || !run.out.empty() || !run.err.empty())) break;
         Sleep(100);
     }
@@ -151,8 +154,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, St
     return RunProgram(ToolPath(), args, cwd, kind);
 }
 
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                   StdoutKind kind) {
+namespace {
+
+std::string ProgramLine(const std::string& program, const std::vector<std::string>& args) {
     // vexa reads its raw command line: the arguments follow the quoted
     // program name as they are, joined by single spaces, the text the POSIX
     // build forms from its argument list. A tool that takes its arguments as
@@ -161,7 +165,19 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     const bool quote = argv_mode != nullptr && argv_mode[0] != '\0';
     std::string line = "\"" + program + "\"";
     for (const std::string& a : args) line += " " + (quote ? QuotedArgument(a) : a);
-    return RunToolRawOn(line, cwd, kind);
+    return line;
+}
+
+}  // namespace
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   StdoutKind kind) {
+    return RunToolRawOn(ProgramLine(program, args), cwd, kind);
+}
+
+ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input) {
+    return RunToolRawOn(ProgramLine(ToolPath(), args), cwd, StdoutKind::Pipe, input);
 }
 
 }  // namespace vexa_test

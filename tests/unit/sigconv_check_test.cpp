@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "sigconv/check.h"
+#include "sigconv/sigconv_run.h"
+#include "temp_dir.h"
 
 namespace vexa {
 namespace {
@@ -213,6 +216,44 @@ TEST(SignatureCheckTest, ManyLinesThatStartAlikeShadowNothing) {
     EXPECT_EQ(check.lines, 50000u);
     EXPECT_EQ(check.errors, 0u);
     EXPECT_EQ(check.warnings, 0u);
+}
+
+// The check reads the file as the report does, by its blocks: a read that
+// fails past the first block fails the check instead of passing the part
+// before it, and without the failure the same file checks clean.
+TEST(SignatureCheckTest, AFailedReadFailsTheCheck) {
+    vexa_test::TempDir dir;
+    std::string file;
+    int lines = 0;
+    while (file.size() < 3 * 65536) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L%d, 55 8B EC 6A FF 68 %02X %02X 00 ?? ?? ??\r\n", lines,
+                      lines & 0xFF, (lines >> 8) & 0xFF);
+        file += line;
+        ++lines;
+    }
+    dir.Write("VEXA.SIG", file);
+    const std::string clean =
+        std::to_string(lines) + " lines, " + std::to_string(lines) + " signatures, 0 errors, 0 warnings\n";
+    SigconvRequest request;
+    request.check = true;
+    request.file = dir.path + "/VEXA.SIG";
+    for (const std::int64_t failing : {std::int64_t{0}, std::int64_t{2}}) {
+        std::string written;
+        ToolOutput out;
+        out.program = "vexa-sigconv";
+        out.capture = &written;
+        FailReadCall(failing);
+        const int status = RunSigconv(request, out);
+        FailReadCall(0);
+        if (failing == 0) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(written, clean);
+        } else {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(written, "");
+        }
+    }
 }
 
 }  // namespace
