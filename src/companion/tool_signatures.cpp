@@ -122,12 +122,15 @@ LoadedSignatures OpenToolSignatures(const std::string& named, SignatureText& hel
         OpenSignatureText(sig, held);
         loaded.warning = HeldTextWarning(held);
     } else {
+        // Its shape is read first: on Windows the reading's own open lets
+        // no other open share the file.
+        loaded.warning = SignatureFileWarning(source.name);
         if (!OpenSignatureFileAt(sig, source.name)) {
             loaded.result = SignatureLoad::Unreadable;
             loaded.reason = OpenFailureReason(source.name);
+            loaded.warning = nullptr;
             return loaded;
         }
-        loaded.warning = SignatureFileWarning(source.name);
     }
     loaded.result = SignatureLoad::Loaded;
     return loaded;
