@@ -184,9 +184,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& reas
         reason = ReasonOf(GetLastError());
         return false;
     }
-    // A file or a pipe is read to its end; a console or device is not.
+    // A file, a pipe or a character device named (NUL, a console) is read
+    // to its end, as the POSIX build reads /dev/null or a terminal.
     const DWORD type = GetFileType(handle);
-    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) {
         CloseHandle(handle);
         reason = "Not a regular file";
         return false;

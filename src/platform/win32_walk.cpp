@@ -103,6 +103,9 @@ std::wstring LongPath(const std::string& path) {
     for (wchar_t& ch : full) {
         if (ch == L'/') ch = L'\\';
     }
+    // A device's name (NUL, CON, COM1) comes back as the device's own path,
+    // which is long enough as it is and no file of a share.
+    if (full.rfind(L"\\\\.\\", 0) == 0) return full;
     if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
@@ -149,6 +152,31 @@ std::vector<std::string> ArgumentList(int /*argc*/, char** /*argv*/) {
     return list;
 }
 
+namespace {
+
+// What a device's own path (\\.\NUL) leads to: a character device, a
+// pipe or another device, with no identity of a file.
+bool InspectDevice(const std::wstring& wide, PathInfo& info, std::string& reason) {
+    const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        reason = ReasonOf(error);
+        info.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    info.kind = type == FILE_TYPE_CHAR   ? EntryKind::Device
+                : type == FILE_TYPE_PIPE ? EntryKind::Fifo
+                                         : EntryKind::Other;
+    info.device = 0;
+    info.inode = 0;
+    return true;
+}
+
+}  // namespace
+
 bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::string& reason) {
     // No file has a name with a NUL byte (a list may hold one); the system
     // would take the characters before it for the path.
@@ -159,6 +187,7 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
         return false;
     }
     const std::wstring wide = LongPath(path);
+    if (wide.rfind(L"\\\\.\\", 0) == 0) return InspectDevice(wide, info, reason);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
         // A pattern that matched nothing is left as a name, which no file

@@ -94,6 +94,24 @@ TEST(ScanWin32Test, PatternsInArgumentsAreExpanded) {
     EXPECT_EQ(folders.status, 1);
 }
 
+// The null device named as a list or a signature file reads as an empty
+// file, as /dev/null does on POSIX systems; named as a path it is a device.
+TEST(ScanWin32Test, TheNullDeviceReadsAsAnEmptyFile) {
+    TempDir dir;
+    dir.Write("a.exe", ConsoleImage());
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    const std::vector<ToolCase> cases = {
+        {{"--from-list", "NUL", "a.exe"}, 0, "a.exe: Example Compiler 6\n", ""},
+        {{"--quiet", "--from-list", "nul"}, 0, "", ""},
+        {{"--signatures", "NUL", "a.exe"},
+         0,
+         "a.exe: Unknow!\n",
+         "vexa-scan: warning: the signature file NUL: it is empty: every name is Unknow!\n"},
+        {{"NUL"}, 0, "", "vexa-scan: NUL: skipped, a device\n"},
+    };
+    ExpectToolCases(cases, dir.path);
+}
+
 TEST(ScanWin32Test, ASignatureFileHeldOpenIsWaitedForThenNamedWithWhy) {
     TempDir dir;
     dir.Write("a.exe", ConsoleImage());
