@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "companion/tool_output.h"
-#include "scan/scan_run.h"
+#include "scan/scan_options.h"
 
 namespace vexa {
 
