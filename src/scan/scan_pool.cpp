@@ -22,17 +22,18 @@ void RecordOf(Pool& pool, const Job& job, ScanRecord& record, Finished& finished
     finished.text.clear();
     finished.verdict = VerdictOf(record);
     finished.folder = job.failed && job.status == kStatusFolderUnreadable;
-    finished.own_output = rules.output_known && record.identified &&
-                          record.identity.device == rules.output.device &&
-                          record.identity.inode == rules.output.inode;
+    finished.own_output = rules.output_known && record.found.identified &&
+                          record.found.identity.device == rules.output.device &&
+                          record.found.identity.inode == rules.output.inode;
     if (finished.own_output) {
         Note(*pool.notes, job.path, kSkippedOwnOutput);
         finished.text.clear();
         return;
     }
-    finished.track = record.identified && (rules.track_every_file || job.named || record.identity.links > 1);
-    finished.device = record.identity.device;
-    finished.inode = record.identity.inode;
+    finished.track =
+        record.found.identified && (rules.track_every_file || job.named || record.found.identity.links > 1);
+    finished.device = record.found.identity.device;
+    finished.inode = record.found.identity.inode;
     // A record that --only leaves out is never formatted.
     if ((finished.verdict & rules.only) != 0) AppendRecord(finished.text, record, rules.format, rules.fields);
 }
@@ -48,7 +49,7 @@ void Examine(Pool& pool, std::uint64_t batch, ScanRecord& record) {
     for (const Job& job : slot.jobs) {
         if (ring.stopped.load(std::memory_order_relaxed)) break;
         RecordOf(pool, job, record, slot.records[done++]);
-        if (job.failed || !record.opened) unreadable = true;
+        if (job.failed || !record.found.opened) unreadable = true;
     }
     slot.records.resize(done);
     // The jobs stay: the walk's thread frees what it allocated, when it
