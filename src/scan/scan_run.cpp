@@ -2,7 +2,10 @@
 // to the ring, the pool's workers examine them, the writer puts their
 // records out in order, and the summary is printed from the parts' tallies
 // added up. Each part uses only those below it: the walk and the pool the
-// ring and the notes, the writer the ring, the notes and its tally.
+// ring and the notes, the writer the ring, the notes and its tally. What
+// the walk's thread does for the pool after each batch it hands on (start
+// workers, or examine when there are none) is the run's, handed to the walk
+// as a hook, so that the walk knows nothing of the pool.
 #include <algorithm>
 #include <chrono>
 #include <string>
