@@ -279,11 +279,11 @@ void CheckRecordFormats(const vexa::ScanRecord& record, const std::string& out, 
     const std::int64_t overlaps =
         Occurrences(out.substr(0, out.find("\r\nEntry Point RVA: ")), " overlap with previous section by ");
     bool plain_names = true;
-    for (const vexa::SectionEntry& entry : record.sections)
+    for (const vexa::SectionEntry& entry : record.found.sections)
         plain_names = plain_names && vexa::Name(entry).find_first_of("\r\n") == std::string::npos;
     const std::int64_t sections = plain_names
                                       ? TableRows(out, kSectionHeading, "Entry Point RVA: ") - overlaps
-                                      : static_cast<std::int64_t>(record.sections.size());
+                                      : static_cast<std::int64_t>(record.found.sections.size());
     const std::int64_t directories = TableRows(out, "Data directories            Size", kSectionHeading);
     const std::string name = LastLine(out).substr(17);
     struct Expected {
@@ -332,7 +332,7 @@ void CheckScanner(const std::string& out, int result, const vexa::SignatureText&
                   std::size_t image_size) {
     vexa::ScanRecord record;
     vexa::ScanImage("image.exe", false, text, record);
-    Require(record.opened, "the scanner opens the image");
+    Require(record.found.opened, "the scanner opens the image");
     CheckRecordFormats(record, out, result, image_size);
     if (result != 0) {
         Require(!record.image && out.find(record.status) != std::string::npos,
@@ -340,7 +340,7 @@ void CheckScanner(const std::string& out, int result, const vexa::SignatureText&
         return;
     }
     Require(record.image, "the scanner takes what the report takes");
-    Require(record.code == ShownCode(out), "the scanner dumps the report's code");
+    Require(record.found.code == ShownCode(out), "the scanner dumps the report's code");
     const std::string last = "Comp/Enc/Pack  : " + record.signature + "\r\n";
     Require(out.size() >= last.size() && out.compare(out.size() - last.size(), last.size(), last) == 0,
             "the scanner names what the report names");

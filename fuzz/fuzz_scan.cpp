@@ -215,7 +215,7 @@ void CheckTree(const std::string& bytes) {
         vexa::ScanImage(path, true, signatures, again, extras);
         std::string alone;
         vexa::AppendRecord(alone, again, vexa::ScanFormat::Json, fields);
-        if (again.opened) Require(alone == line, "a record is its file's own examination");
+        if (again.found.opened) Require(alone == line, "a record is its file's own examination");
     }
     if (!options.follow) {
         // Without links followed, every regular file made has its record.

@@ -2,6 +2,7 @@
 // file, as text, JSON Lines or CSV.
 // Usage: vexa-scan [OPTIONS] PATH...
 #include "companion/tool_front.h"
+#include "scan/scan_options.h"
 #include "scan/scan_run.h"
 
 int main(int argc, char** argv) {

@@ -25,14 +25,13 @@ enum class ScanFormat { Text, Json, Csv };
 
 struct ScanRecord {
     std::string path;
-    bool opened = false;     // the file could be opened and read
-    std::string status;      // "ok", or the report's failure message
-    std::string reason;      // the system's reason when the file or folder could not be read
-    std::int64_t size = -1;  // the file's length when opened, -1 when unknown
-    bool image = false;      // the checks passed: the fields below hold
-    PeHeader pe;
-    SectionTable sections;
-    CodeDump code{};
+    std::string status;  // "ok", or the report's failure message
+    // What the examination found: whether the file could be opened and
+    // read, its length (-1 when unknown), the system's reason when the file
+    // or folder could not be read, and what it is (when identified). Its
+    // header records, section table and code dump hold when `image`.
+    Examination found;
+    bool image = false;           // the checks passed: the fields below hold
     bool runtime_header = false;  // a CLR runtime header by the image's own layout: a .NET assembly
     std::string signature;        // the report's name, "Unknow!" included
     bool matched = false;         // a signature line matched: the name is a line's name
@@ -46,9 +45,6 @@ struct ScanRecord {
     // With --toolchain: what built the image, from its structure.
     bool toolchain_read = false;
     Toolchain toolchain;
-    // What the file is, for telling a file reached twice.
-    bool identified = false;
-    FileIdentity identity;
 };
 
 // The verdicts a record can have, as --only names them.

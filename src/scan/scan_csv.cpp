@@ -64,11 +64,11 @@ void AppendCsvExtras(std::string& out, const ScanRecord& r, const RecordFields& 
 void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields) {
     AppendCsvField(out, r.path);
     out += ',';
-    if (r.size >= 0) AppendNumber(out, r.size);
+    if (r.found.length >= 0) AppendNumber(out, r.found.length);
     out += ',';
     AppendCsvField(out, r.status);
     out += ',';
-    AppendCsvField(out, r.reason);
+    AppendCsvField(out, r.found.reason);
     if (!r.image) {
         // The image's columns stay empty.
         out += ",,,,,,,,,,,,,,,";
@@ -76,7 +76,7 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
         AppendCsvExtras(out, r, fields);
         return;
     }
-    const PeHeader& pe = r.pe;
+    const PeHeader& pe = r.found.pe;
     out += ',';
     AppendNumber(out, Machine(pe));
     out += ',';
@@ -86,12 +86,12 @@ void AppendCsv(std::string& out, const ScanRecord& r, const RecordFields& fields
     out += ',';
     AppendCsvField(out, SubsystemName(Subsystem(pe)));
     AppendCsvNumbers(out, {Magic(pe), SectionAlignment(pe), FileAlignment(pe), BaseOfCode(pe),
-                           static_cast<std::int64_t>(r.sections.size()),
-                           static_cast<std::int64_t>(SectionOverlaps(r.sections).size())});
+                           static_cast<std::int64_t>(r.found.sections.size()),
+                           static_cast<std::int64_t>(SectionOverlaps(r.found.sections).size())});
     out += r.runtime_header ? ",true," : ",false,";
     AppendNumber(out, AddressOfEntryPoint(pe));
     out += ',';
-    out += CodeHex(r.code);
+    out += CodeHex(r.found.code);
     out += ',';
     if (r.matched) AppendCsvField(out, r.signature);
     out += ',';

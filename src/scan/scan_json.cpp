@@ -118,16 +118,16 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
     out += '{';
     AppendJsonText(out, "path", r.path);
     out += ',';
-    if (r.size >= 0) {
-        AppendJsonNumber(out, "size", r.size);
+    if (r.found.length >= 0) {
+        AppendJsonNumber(out, "size", r.found.length);
     } else {
         out += "\"size\":null";
     }
     out += ',';
     AppendJsonText(out, "status", r.status);
-    if (!r.reason.empty()) {
+    if (!r.found.reason.empty()) {
         out += ',';
-        AppendJsonText(out, "reason", r.reason);
+        AppendJsonText(out, "reason", r.found.reason);
     }
     // The words --only takes.
     out += ",\"verdict\":\"";
@@ -138,7 +138,7 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
         out += "}\n";
         return;
     }
-    const PeHeader& pe = r.pe;
+    const PeHeader& pe = r.found.pe;
     out += ',';
     AppendJsonNumber(out, "machine", Machine(pe));
     out += ',';
@@ -172,8 +172,8 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
     out += r.runtime_header ? "true" : "false";
     out += ",\"sections\":[";
     std::string storage;
-    for (std::size_t i = 0; i < r.sections.size(); ++i) {
-        const SectionEntry& entry = r.sections[i];
+    for (std::size_t i = 0; i < r.found.sections.size(); ++i) {
+        const SectionEntry& entry = r.found.sections[i];
         if (i > 0) out += ',';
         out += '{';
         AppendJsonText(out, "name", SectionName(entry, storage));
@@ -185,7 +185,7 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
     }
     out += "],\"overlaps\":[";
     first = true;
-    for (const SectionOverlap& overlap : SectionOverlaps(r.sections)) {
+    for (const SectionOverlap& overlap : SectionOverlaps(r.found.sections)) {
         if (!first) out += ',';
         first = false;
         out += '{';
@@ -197,7 +197,7 @@ void AppendJson(std::string& out, const ScanRecord& r, const RecordFields& field
     out += "],";
     AppendJsonNumber(out, "entry_rva", AddressOfEntryPoint(pe));
     out += ",\"code_dump\":\"";
-    out += CodeHex(r.code);
+    out += CodeHex(r.found.code);
     out += "\",";
     if (r.matched) {
         AppendJsonText(out, "signature", r.signature);

@@ -1,9 +1,10 @@
 // vexa-scan's command line.
+#include "scan/scan_options.h"
+
 #include "companion/options.h"
 #include "companion/path_patterns.h"
 #include "companion/shown_text.h"
 #include "companion/tool_front.h"
-#include "scan/scan_run.h"
 
 namespace vexa {
 namespace {

@@ -56,7 +56,7 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
                const ScanExtras& extras) {
     record = ScanRecord{};
     record.path = path;
-    Examination found;
+    Examination& found = record.found;
     InputFile file;
     const bool image =
         ExamineImageKeptOpen(path, follow ? NameRule::PathFollowingLinks : NameRule::PathNotFollowingLinks,
@@ -67,14 +67,9 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     }
     if (image) record.runtime_header = HasRuntimeHeader(found, file);
     CloseImage(file);
-    record.opened = found.opened;
-    record.size = found.length;
-    record.reason = std::move(found.reason);
-    record.identified = found.identified;
-    record.identity = found.identity;
-    if (extras.hash && record.opened) {
-        if (record.identified) {
-            HashFile(path, follow, record.identity, record);
+    if (extras.hash && found.opened) {
+        if (found.identified) {
+            HashFile(path, follow, found.identity, record);
         } else {
             record.hash_failure = "cannot be told apart from another file";
         }
@@ -85,12 +80,9 @@ void ScanImage(const std::string& path, bool follow, const SignatureText& signat
     }
     record.status = kStatusOk;
     record.image = true;
-    record.pe = found.pe;
-    record.sections = std::move(found.sections);
-    record.code = found.code;
-    record.signature = IdentifyName(signatures, record.code, record.matched);
+    record.signature = IdentifyName(signatures, found.code, record.matched);
     if (extras.explain) {
-        ExplainCodeDump(signatures, record.code, record.why);
+        ExplainCodeDump(signatures, found.code, record.why);
         record.explained = true;
     }
 }
@@ -105,7 +97,7 @@ const char* VerdictWord(unsigned verdict) {
 }
 
 unsigned VerdictOf(const ScanRecord& record) {
-    if (!record.opened) return kVerdictUnreadable;
+    if (!record.found.opened) return kVerdictUnreadable;
     if (!record.image) return kVerdictNotPe;
     return record.matched ? kVerdictNamed : kVerdictUnknown;
 }
@@ -115,7 +107,7 @@ void FailureRecord(const std::string& path, const std::string& status, const std
     record = ScanRecord{};
     record.path = path;
     record.status = status;
-    record.reason = reason;
+    record.found.reason = reason;
 }
 
 std::vector<SectionOverlap> SectionOverlaps(const SectionTable& table) {

@@ -37,9 +37,9 @@ void AppendText(std::string& out, const ScanRecord& r, const RecordFields& field
         }
     } else {
         AppendTextField(out, r.status);
-        if (!r.reason.empty()) {
+        if (!r.found.reason.empty()) {
             out += " (";
-            AppendTextField(out, r.reason);
+            AppendTextField(out, r.found.reason);
             out += ')';
         }
     }

@@ -1,34 +1,39 @@
-// The scanner's walk: the paths to walk (named, listed, those inside
-// others dropped), then the floor's walk of them, each file found made a
-// job, each failure a record, each entry skipped a note.
-#include <algorithm>
-#include <set>
+#include "scan/scan_walk.h"
+
 #include <utility>
 
-#include "companion/shown_text.h"
-#include "companion/tool_files.h"
-#include "scan/scan_pool.h"
+#include "image/examine.h"
+#include "scan/scan.h"
 
 namespace vexa {
 namespace {
 
-bool Queue(Shared& shared, Job job) {
-    shared.pending.push_back(std::move(job));
-    return shared.pending.size() < kBatch || FlushPending(shared);
+// Hands the pending jobs on once there is a free slot for them. False once
+// the run stopped.
+bool FlushPending(ScanWalk& walk) {
+    if (walk.pending.empty()) return !walk.ring->stopped.load();
+    if (!HandOn(*walk.ring, walk.pending)) return false;
+    if (walk.handed_on.call != nullptr) walk.handed_on.call(walk.handed_on.context);
+    return !walk.ring->stopped.load();
 }
 
-bool QueueFailure(Shared& shared, const std::string& path, const char* status, const std::string& reason) {
-    shared.unreadable = true;
+bool Queue(ScanWalk& walk, Job job) {
+    walk.pending.push_back(std::move(job));
+    return walk.pending.size() < kBatch || FlushPending(walk);
+}
+
+bool QueueFailure(ScanWalk& walk, const std::string& path, const char* status, const std::string& reason) {
+    walk.unreadable = true;
     Job job;
     job.path = path;
     job.failed = true;
     job.status = status;
     job.reason = reason;
-    return Queue(shared, std::move(job));
+    return Queue(walk, std::move(job));
 }
 
 bool Visit(void* context, const WalkEvent& event) {
-    Shared& shared = *static_cast<Shared*>(context);
+    ScanWalk& walk = *static_cast<ScanWalk*>(context);
     const std::string& path = *event.path;
     switch (event.kind) {
         case WalkEventKind::File: {
@@ -36,127 +41,31 @@ bool Visit(void* context, const WalkEvent& event) {
             job.path = path;
             job.follow = event.follow;
             job.named = event.named;
-            return Queue(shared, std::move(job));
+            return Queue(walk, std::move(job));
         }
         case WalkEventKind::NotFound:
-            return QueueFailure(shared, path, ExamineFailureText(ExamineFailure::FileNotFound), event.reason);
+            return QueueFailure(walk, path, ExamineFailureText(ExamineFailure::FileNotFound), event.reason);
         case WalkEventKind::FileUnreadable:
-            return QueueFailure(shared, path, kStatusFileUnreadable, event.reason);
+            return QueueFailure(walk, path, kStatusFileUnreadable, event.reason);
         case WalkEventKind::FolderUnreadable:
-            return QueueFailure(shared, path, kStatusFolderUnreadable, event.reason);
-        case WalkEventKind::Skipped: Note(shared, path, *event.skip); return true;
+            return QueueFailure(walk, path, kStatusFolderUnreadable, event.reason);
+        case WalkEventKind::Skipped: Note(*walk.notes, path, *event.skip); return true;
         case WalkEventKind::Excluded:
-        case WalkEventKind::Repeated: CountSkip(shared, *event.skip); return true;
+        case WalkEventKind::Repeated: CountSkip(*walk.notes, *event.skip); return true;
         case WalkEventKind::FolderStart:
             // What was found so far goes on before the walk waits for a
             // folder, which may be slow to list.
-            return FlushPending(shared);
+            return FlushPending(walk);
     }
     return true;
-}
-
-// The paths of the lists, after those named. False when a list cannot be
-// read.
-bool TakeLists(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
-    std::string failed, reason;
-    std::vector<ListHint> hints;
-    if (!ReadPathLists(options.lists, options.null_separated, paths, failed, reason, hints)) {
-        Say(out, "cannot read the list " + ShownText(failed) + ": " + reason);
-        return false;
-    }
-    if (!options.quiet) {
-        for (const ListHint& hint : hints)
-            Say(out, "warning: the list " + ShownText(hint.list) + " " + hint.hint);
-    }
-    for (std::string& path : paths) path = NormalPath(path);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return true;
-}
-
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
-
-// Whether one of `folders` lies above `path` (a folder when `folder`): its
-// parents, followed by their identities up to the root, which is its own
-// parent.
-bool BelowOneOf(const std::string& path, bool folder, const std::set<Identity>& folders) {
-    PathInfo info;
-    std::string reason;
-    std::string at = path;
-    if (!folder) {
-        // A file's parent is the folder its path names.
-        const std::size_t slash = path.find_last_of(BackslashSeparates() ? "/\\" : "/");
-        at = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        if (!InspectPath(at, true, info, reason)) return false;
-        if (folders.count(Identity{info.device, info.inode}) != 0) return true;
-    } else if (!InspectPath(at, true, info, reason)) {
-        return false;
-    }
-    Identity previous{info.device, info.inode};
-    for (int depth = 0; depth < 4096; ++depth) {
-        at += "/..";
-        if (!InspectPath(at, true, info, reason)) return false;
-        const Identity here{info.device, info.inode};
-        if (here == previous) return false;
-        if (folders.count(here) != 0) return true;
-        previous = here;
-    }
-    return false;
-}
-
-// Drops the paths named inside folders named too, and folders named twice
-// under other names: their files are reached by the walk of those folders.
-std::vector<std::string> WithoutNestedPaths(const std::vector<std::string>& paths) {
-    std::vector<PathInfo> infos(paths.size());
-    std::vector<bool> found(paths.size(), false);
-    std::set<Identity> folders;
-    for (std::size_t k = 0; k < paths.size() && paths.size() > 1; ++k) {
-        std::string reason;
-        found[k] = InspectPath(paths[k], true, infos[k], reason);
-        if (found[k] && infos[k].kind == EntryKind::Directory)
-            folders.emplace(infos[k].device, infos[k].inode);
-    }
-    if (folders.empty()) return paths;
-    std::vector<std::string> kept;
-    std::set<Identity> taken;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        const Identity self{infos[k].device, infos[k].inode};
-        if (found[k] && infos[k].kind == EntryKind::Directory) {
-            if (!taken.insert(self).second) continue;  // the same folder under another name
-            std::set<Identity> others = folders;
-            others.erase(self);
-            if (BelowOneOf(paths[k], true, others)) continue;
-        } else if (found[k] && BelowOneOf(paths[k], false, folders)) {
-            continue;
-        }
-        kept.push_back(paths[k]);
-    }
-    return kept;
 }
 
 }  // namespace
 
-bool PathsToWalk(const ScanOptions& options, const ToolOutput& out, std::vector<std::string>& paths) {
-    paths = options.paths;
-    if (!TakeLists(options, out, paths)) return false;
-    // Patterns may leave out of a folder's walk a file named inside it,
-    // which then keeps its own record: only without them are such paths
-    // dropped (with them, every file's identity is kept instead).
-    if (options.include.empty() && options.exclude.empty()) paths = WithoutNestedPaths(paths);
-    return true;
-}
-
-void Walk(Shared& shared) {
-    WalkRules rules;
-    rules.follow_links = shared.options->follow;
-    rules.include = shared.options->include;
-    rules.exclude = shared.options->exclude;
-    rules.walk_folders_once = shared.options->follow;
-    rules.listers = shared.alone ? 0 : shared.listers;
-    WalkPaths(shared.options->paths, rules, Visit, &shared);
-    FlushPending(shared);
-    shared.walk_ended.store(true);
-    WakeEnded(shared);
+void Walk(ScanWalk& walk) {
+    WalkPaths(*walk.paths, walk.rules, Visit, &walk);
+    FlushPending(walk);
+    EndWalk(*walk.ring);
 }
 
 }  // namespace vexa

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "scan/scan_pool.h"
+#include "scan/scan_batches.h"
+#include "scan/scan_notes.h"
+#include "scan/scan_writer.h"
 
 namespace vexa_test {
 namespace {
@@ -21,22 +22,23 @@ struct Made {
 };
 
 struct WriterRun {
-    vexa::ScanOptions options;
     vexa::ToolOutput out;
     std::string captured;
-    vexa::Shared shared;
+    vexa::BatchRing ring;
+    vexa::Notes notes;
+    vexa::Writer writer;
 };
 
 // A writer over `batches` handed on, none done yet.
 void HandOn(WriterRun& run, bool unordered, const std::vector<std::vector<Made>>& batches) {
-    run.options.unordered = unordered;
     run.out.capture = &run.captured;
-    run.shared.options = &run.options;
-    run.shared.out = &run.out;
-    run.shared.ring_size = batches.size();
-    run.shared.ring = std::make_unique<vexa::Slot[]>(batches.size());
+    run.writer.out = &run.out;
+    run.writer.ring = &run.ring;
+    run.writer.notes = &run.notes;
+    run.writer.unordered = unordered;
+    vexa::MakeRing(run.ring, batches.size());
     for (std::size_t b = 0; b < batches.size(); ++b) {
-        vexa::Slot& slot = run.shared.ring[b];
+        vexa::Slot& slot = run.ring.slots[b];
         slot.files = batches[b].size();
         for (const Made& made : batches[b]) {
             vexa::Finished finished;
@@ -49,8 +51,8 @@ void HandOn(WriterRun& run, bool unordered, const std::vector<std::vector<Made>>
         }
         slot.state.store(vexa::kSlotFilled);
     }
-    run.shared.handed.store(batches.size());
-    run.shared.walk_ended.store(true);
+    run.ring.handed.store(batches.size());
+    run.ring.walk_ended.store(true);
 }
 
 // The lines written, sorted.
@@ -83,16 +85,16 @@ TEST(ScanWriterTest, AFileReachedTwiceIsWrittenUnderItsFirstNameInWalkOrder) {
             WriterRun run;
             HandOn(run, unordered, batches);
             for (const std::size_t b : order) {
-                run.shared.ring[b].state.store(vexa::kSlotDone);
-                ASSERT_TRUE(vexa::WriteDoneSlots(run.shared));
+                run.ring.slots[b].state.store(vexa::kSlotDone);
+                ASSERT_TRUE(vexa::WriteDoneSlots(run.writer));
             }
             ASSERT_TRUE(vexa::FlushOut(run.out));
             EXPECT_EQ(SortedLines(run.captured), expected);
-            EXPECT_EQ(run.shared.tally.again, 1u);
-            EXPECT_EQ(run.shared.tally.by_verdict[0], 4u);
-            EXPECT_EQ(run.shared.written, 3u);
+            EXPECT_EQ(run.writer.tally.again, 1u);
+            EXPECT_EQ(run.writer.tally.by_verdict[0], 4u);
+            EXPECT_EQ(run.writer.written, 3u);
             for (std::size_t b = 0; b < batches.size(); ++b)
-                EXPECT_EQ(run.shared.ring[b].state.load(), vexa::kSlotFree);
+                EXPECT_EQ(run.ring.slots[b].state.load(), vexa::kSlotFree);
         }
     }
 }
@@ -100,18 +102,18 @@ TEST(ScanWriterTest, AFileReachedTwiceIsWrittenUnderItsFirstNameInWalkOrder) {
 TEST(ScanWriterTest, UnorderedPutsOutAFileThatCannotComeAgainAheadOfItsTurn) {
     WriterRun run;
     HandOn(run, true, {{{"first.exe\n"}}, {{"again.exe\n", 1, 2}, {"once.exe\n"}}});
-    run.shared.ring[1].state.store(vexa::kSlotDone);
-    ASSERT_TRUE(vexa::WriteDoneSlots(run.shared));
+    run.ring.slots[1].state.store(vexa::kSlotDone);
+    ASSERT_TRUE(vexa::WriteDoneSlots(run.writer));
     ASSERT_TRUE(vexa::FlushOut(run.out));
     // Batch 0 is not done: only the record that no other name can beat leaves.
     EXPECT_EQ(run.captured, "once.exe\n");
-    EXPECT_EQ(run.shared.written, 0u);
-    EXPECT_EQ(run.shared.ring[1].state.load(), vexa::kSlotDone);
-    run.shared.ring[0].state.store(vexa::kSlotDone);
-    ASSERT_TRUE(vexa::WriteDoneSlots(run.shared));
+    EXPECT_EQ(run.writer.written, 0u);
+    EXPECT_EQ(run.ring.slots[1].state.load(), vexa::kSlotDone);
+    run.ring.slots[0].state.store(vexa::kSlotDone);
+    ASSERT_TRUE(vexa::WriteDoneSlots(run.writer));
     ASSERT_TRUE(vexa::FlushOut(run.out));
     EXPECT_EQ(run.captured, "once.exe\nfirst.exe\nagain.exe\n");
-    EXPECT_EQ(run.shared.written, 2u);
+    EXPECT_EQ(run.writer.written, 2u);
 }
 
 }  // namespace
