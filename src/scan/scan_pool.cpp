@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "companion/exit_status.h"
+#include "companion/path_walk.h"
 #include "companion/shown_text.h"
-#include "companion/tool_files.h"
 #include "companion/tool_signatures.h"
 #include "scan/scan_jobs.h"
 #include "scan/scan_pool.h"

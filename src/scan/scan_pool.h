@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "companion/tool_output.h"
 #include "platform/tool_io.h"
 #include "scan/scan_run.h"
