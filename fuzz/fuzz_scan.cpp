@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "companion/options.h"
+#include "companion/path_lists.h"
 #include "companion/path_patterns.h"
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "fuzz_check.h"
 #include "fuzz_command.h"
 #include "fuzz_tree.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "companion/tool_files.h"
+#include "companion/path_lists.h"
 #include "platform/platform.h"
 #include "signature/line_rules.h"
 

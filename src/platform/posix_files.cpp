@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/direct_files.h"
+#include "platform/long_paths.h"
 #include "platform/name_pattern.h"
 #include "platform/platform.h"
 
@@ -44,10 +45,12 @@ namespace {
 thread_local const DirectFileWays* g_direct_ways = nullptr;
 
 // A plain file is anything but a directory, symbolic links followed; a
-// dangling link or a link loop is not there at all.
+// dangling link or a link loop is not there at all. A path of any length.
 bool IsPlainEntry(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return AtPlace(path,
+                   [&](int folder, const char* name) { return fstatat(folder, name, &info, 0) == 0; }) &&
+           !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ bool HasPlainEntry(const std::string& name) {
     const std::string directory = slash == std::string::npos ? std::string(".")
                                   : slash == 0               ? std::string("/")
                                                              : pattern.substr(0, slash);
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = OpenFolder(directory);
     if (dir == nullptr) return false;
     bool found = false;
     while (!found) {
@@ -86,11 +89,17 @@ bool HasPlainEntry(const std::string& name) {
 bool OpenFileForReading(const std::string& name, FileSharing /*sharing*/, PlatformFile& file) {
     // POSIX has no mandatory sharing modes; both kinds of open are plain
     // read-only opens. Anything but a regular file is refused before it is
-    // opened, so no device is touched and no FIFO can block.
+    // opened, so no device is touched and no FIFO can block. A path of any
+    // length: a long one is looked at and opened in the folder that holds
+    // its last part.
     struct stat info;
-    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    int fd = -1;
+    const bool opened = AtPlace(name, [&](int folder, const char* leaf) {
+        if (fstatat(folder, leaf, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+        fd = openat(folder, leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        return fd >= 0;
+    });
+    if (!opened) return false;
     // The entry may have been replaced since the stat.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);

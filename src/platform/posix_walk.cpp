@@ -1,6 +1,7 @@
 // Folder walking on POSIX systems: entries read through the folder's own
 // descriptor, their kinds from the entry or from fstatat on that
-// descriptor, and no link followed unless asked.
+// descriptor, and no link followed unless asked. A path longer than the
+// system takes whole is reached part by part (long_paths.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "platform/direct_files.h"
+#include "platform/long_paths.h"
 #include "platform/platform.h"
 #include "platform/tool_io.h"
 
@@ -93,8 +95,14 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
         return false;
     }
     struct stat status;
-    const int result = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
-    if (result != 0) {
+    const auto look = [&](int folder, const char* name) {
+        return fstatat(folder, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    // The folders on the way of a long path are opened, and may meet the
+    // limit of open files.
+    const bool looked = TakenWhole(path) ? look(AT_FDCWD, path.c_str())
+                                         : RetryWhileShort([&] { return AtPlace(path, look); });
+    if (!looked) {
         const int error = errno;
         reason = ReasonOfErrorNumber(error);
         info.missing = error == ENOENT || error == ENOTDIR;
@@ -108,10 +116,8 @@ bool InspectPath(const std::string& path, bool follow, PathInfo& info, std::stri
 
 bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, std::string& reason) {
     entries.clear();
-    // opendir opens the folder as open(O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)
-    // would, without the two fcntl calls fdopendir makes on a descriptor.
     DIR* dir = nullptr;
-    if (!RetryWhileShort([&] { return (dir = opendir(path.c_str())) != nullptr; })) {
+    if (!RetryWhileShort([&] { return (dir = OpenFolder(path)) != nullptr; })) {
         reason = ReasonOfErrorNumber(errno);
         return false;
     }
@@ -143,7 +149,9 @@ bool ListFolder(const std::string& path, std::vector<DirectoryEntry>& entries, s
 }
 
 bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, std::string& reason) {
-    if (const DirectFileWays* ways = DirectFileWaysOfThread()) {
+    // The ways past the table open a path taken whole.
+    const DirectFileWays* ways = DirectFileWaysOfThread();
+    if (ways != nullptr && TakenWhole(path)) {
         const DirectOpen done = ways->open(path, follow, file, reason);
         if (done != DirectOpen::NotTaken) return done == DirectOpen::Opened;
     }
@@ -151,7 +159,10 @@ bool OpenFileAtPath(const std::string& path, bool follow, PlatformFile& file, st
     // the open returns at once and the check below refuses it.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int fd = -1;
-    if (!RetryWhileShort([&] { return (fd = open(path.c_str(), flags)) >= 0; })) {
+    const auto open_file = [&](int folder, const char* name) {
+        return (fd = openat(folder, name, flags)) >= 0;
+    };
+    if (!RetryWhileShort([&] { return AtPlace(path, open_file); })) {
         reason = ReasonOfErrorNumber(errno);
         return false;
     }
@@ -175,13 +186,14 @@ std::size_t FreeFileSlots() {
     const auto most = static_cast<std::size_t>(limit.rlim_cur);
     // A process holds few descriptors: under a limit this large there is
     // room enough, and a file that meets it anyway is tried again. Under
-    // a small one, those open now are counted.
+    // a small one, those open now are counted, and one more is kept for
+    // the folder through which a long path is reached (long_paths.h).
     if (most > 1024) return most - 64;
-    std::size_t open = 0;
+    std::size_t taken = 1;
     for (int fd = 0; fd < static_cast<int>(most); ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) ++open;
+        if (fcntl(fd, F_GETFD) != -1) ++taken;
     }
-    return most > open ? most - open : 0;
+    return most > taken ? most - taken : 0;
 }
 
 bool AddressSpaceLimited() {

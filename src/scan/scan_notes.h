@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "scan/scan_tally.h"
 
 namespace vexa {

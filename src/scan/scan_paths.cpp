@@ -5,8 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "companion/path_lists.h"
+#include "companion/path_walk.h"
 #include "companion/shown_text.h"
-#include "companion/tool_files.h"
 
 namespace vexa {
 namespace {

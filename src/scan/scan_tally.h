@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 
 namespace vexa {
 

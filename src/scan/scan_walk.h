@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "scan/scan_batches.h"
 #include "scan/scan_notes.h"
 

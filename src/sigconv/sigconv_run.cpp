@@ -7,8 +7,8 @@
 
 #include "companion/exit_status.h"
 #include "companion/options.h"
+#include "companion/path_lists.h"
 #include "companion/shown_text.h"
-#include "companion/tool_files.h"
 #include "companion/tool_front.h"
 #include "companion/tool_signatures.h"
 #include "sigconv/check.h"

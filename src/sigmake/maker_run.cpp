@@ -6,8 +6,8 @@
 
 #include "companion/exit_status.h"
 #include "companion/machines.h"
+#include "companion/path_lists.h"
 #include "companion/shown_text.h"
-#include "companion/tool_files.h"
 #include "companion/tool_signatures.h"
 #include "output/format.h"
 #include "sigmake/choose.h"

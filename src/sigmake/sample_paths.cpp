@@ -2,7 +2,7 @@
 // companion programs' one walk.
 #include <algorithm>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "platform/tool_io.h"
 #include "sigmake/sample.h"
 

@@ -10,9 +10,10 @@
 
 #include "companion/machines.h"
 #include "companion/options.h"
+#include "companion/path_lists.h"
 #include "companion/path_patterns.h"
+#include "companion/path_walk.h"
 #include "companion/shown_text.h"
-#include "companion/tool_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/tool_files.h"
+#include "companion/path_walk.h"
 #include "platform/tool_io.h"
 #include "temp_dir.h"
 

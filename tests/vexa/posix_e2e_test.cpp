@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "deep_chain.h"
 #include "e2e_images.h"
+#include "expected_output.h"
 #include "run_tool.h"
 #include "signature_cases.h"
 #include "temp_dir.h"
@@ -37,6 +39,23 @@ TEST(PosixTest, ImageNamesThatAreNoRegularFile) {
         EXPECT_EQ(run.out, FailureOutput(row.message));
         EXPECT_EQ(run.status, 1);
     }
+}
+
+// A path longer than the system takes whole (PATH_MAX bytes) names its
+// file as a short one does: the complete report, byte for byte.
+TEST(PosixTest, APathLongerThanTheSystemTakesWhole) {
+    TempDir dir;
+    dir.Write("VEXA.SIG", ConsoleSignatures());
+    DeepChain chain(dir.path, 25);
+    ASSERT_TRUE(chain.whole);
+    ASSERT_TRUE(chain.Write(25, "console.exe", ConsoleImage()));
+    const std::string folder = ChainPath(kChainLevel, 24);
+    ASSERT_GT(folder.size(), 4096u);
+    const ToolRun run = RunTool({folder + "/console.exe"}, dir.path);
+    EXPECT_EQ(run.out, ConsoleReport());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(RunTool({folder + "/none.exe"}, dir.path).out, FailureOutput("* Error: File not found!"));
+    EXPECT_EQ(RunTool({folder + "/"}, dir.path).out, FailureOutput("* Error: unable to open file!"));
 }
 
 TEST(PosixTest, DirectoryPatternFindsPlainFilesOnly) {

@@ -1,46 +1,12 @@
-// Files as the companion programs read them: a named file or standard
-// input read whole, and the walk of the paths named on a command line.
+// The walk of the paths named on a command line, for the companion programs
+// that take many files: the events it meets, in the order a user reads them.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/tool_io.h"
-
 namespace vexa {
-
-// The whole of the file `name`, or of standard input for "-". False with
-// the system's reason.
-[[nodiscard]] bool ReadNamedInput(const std::string& name, std::string& text, std::string& reason);
-
-// The paths of a list: one a line (LF, a CR before it dropped) or one per
-// NUL, empty ones skipped.
-std::vector<std::string> PathsOfList(std::string_view text, bool null_separated);
-
-// What a list's bytes suggest when they are read the other way than they
-// were written: NUL bytes in a list read by lines (written by find
-// -print0?), or line ends and no NUL in one read by NULs. Nullptr when
-// nothing does.
-const char* ListSeparatorHint(std::string_view text, bool null_separated);
-
-// A list and what its bytes suggest, as ListSeparatorHint gives it.
-struct ListHint {
-    std::string list;
-    const char* hint = nullptr;
-};
-
-// The paths of each list (a file, or "-" for standard input) appended to
-// `paths`. False when a list cannot be read: `failed` names it, `reason`
-// says why.
-[[nodiscard]] bool ReadPathLists(const std::vector<std::string>& lists, bool null_separated,
-                                 std::vector<std::string>& paths, std::string& failed, std::string& reason);
-// The same, with a hint for each list whose bytes suggest the other way.
-[[nodiscard]] bool ReadPathLists(const std::vector<std::string>& lists, bool null_separated,
-                                 std::vector<std::string>& paths, std::string& failed, std::string& reason,
-                                 std::vector<ListHint>& hints);
 
 // What the walk meets.
 enum class WalkEventKind {
@@ -86,13 +52,11 @@ struct WalkRules {
     // A folder is walked once, however often it is reached.
     bool walk_folders_once = false;
     // Threads that list folders ahead of the walk, in the walk's order, at
-    // most about kEntriesAheadPerLister entries each ahead of it. 0 (or
-    // none that the system starts): each folder is listed when the walk
-    // comes to it. The events are the same either way, but for FolderStart.
+    // most a few thousand entries each ahead of it. 0 (or none that the
+    // system starts): each folder is listed when the walk comes to it. The
+    // events are the same either way, but for FolderStart.
     std::size_t listers = 0;
 };
-
-constexpr std::size_t kEntriesAheadPerLister = 4096;
 
 // A path as written, without doubled separators and without the ones at
 // its end ("dir//a/" is "dir/a"); a root stays a root.
