@@ -115,6 +115,12 @@ OptionsOutcome ParseSigconvRequest(const std::vector<std::string>& args, Sigconv
                     error = "--check is given twice";
                     return OptionsOutcome::Usage;
                 }
+                if (item.value.empty()) {
+                    // No file is named: the empty name is no file, and not
+                    // the signature file a run reads when none is named.
+                    error = "--check needs a file name";
+                    return OptionsOutcome::Usage;
+                }
                 request.check = true;
                 request.file = item.value;
                 ++files;

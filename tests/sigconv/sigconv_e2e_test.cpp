@@ -33,6 +33,8 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
     dir.Write("good.sig", "#fine\r\nMine, 55 8B EC 6A FF 68 40 00\r\n");
     dir.Write("warned.sig", "Mine, 55 8B EC\r\n");
     dir.Write("allowed.sig", "#check: allow few-fixed: a call and a jump\r\nShort, E8 ?? ?? ?? ?? E9\r\n");
+    // The file a run reads when none is named, which an empty name is not.
+    dir.Write("VEXA.SIG", "Mine, 55 8B EC\r\n");
     const struct {
         std::vector<std::string> args;
         int status;
@@ -62,6 +64,7 @@ TEST(SigconvEndToEndTest, CheckExitStatuses) {
         {{"."}, 2, "", "vexa-sigconv: cannot read .: "},  // a folder is no database either
         // A usage error is one line, not the whole help.
         {{"--check"}, 2, "", "vexa-sigconv: --check needs FILE; see vexa-sigconv --help\n"},
+        {{"--check="}, 2, "", "vexa-sigconv: --check needs a file name; see vexa-sigconv --help\n"},
         {{"--check", "good.sig", "warned.sig"},
          2,
          "",
