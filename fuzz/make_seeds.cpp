@@ -246,6 +246,19 @@ std::vector<std::pair<std::string, std::string>> ToolchainImages() {
     put(go_pointers, 0x300, header);
     put(go_pointers, 0x310, "go1.16.15");
     add("toolchain-go-pointers", go_pointers);
+    // Pointers that lead out of the sections: to the string's header, and
+    // from a header to its text.
+    ImageLayout go_astray = data_image();
+    std::string astray = std::string("\xFF Go buildinf:\x04\x00", 16) + std::string(16, '\0');
+    vexa_test::StoreU32(astray, 16, 0x9000);
+    put(go_astray, 0x100, astray);
+    vexa_test::StoreU32(astray, 16, 0x1300);
+    put(go_astray, 0x200, astray);
+    std::string astray_header(8, '\0');
+    vexa_test::StoreU32(astray_header, 0, 0x9000);
+    vexa_test::StoreU32(astray_header, 4, 9);
+    put(go_astray, 0x300, astray_header);
+    add("toolchain-go-astray", go_astray);
     ImageLayout go_cut = data_image();
     put(go_cut, 0x800 - 14, std::string("\xFF Go buildinf:", 14));
     images.emplace_back("toolchain-go-cut", vexa_test::BuildImage(go_cut).substr(0, 0xC00));
@@ -526,6 +539,19 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
             << x86_set << "p fifo\n";
     }
     std::ofstream(folder / "make-no-name", std::ios::binary) << "--MAKE\n0\t--strict\n";
+    // Command lines that ask for no run: the help, the version and the
+    // completion scripts.
+    const char* const answers[] = {"--help",
+                                   "Name\t--version",
+                                   "--completions\tbash",
+                                   "--completions\tzsh",
+                                   "--completions\tfish",
+                                   "--completions\tksh"};
+    k = 0;
+    for (const char* args : answers) {
+        std::ofstream(folder / ("make-answer-" + std::to_string(k++)), std::ios::binary)
+            << "--MAKE\n0\t" << args << "\n";
+    }
     std::ofstream(folder / "make-no-sample", std::ios::binary) << "--MAKE\n0\tName\n";
 }
 
@@ -580,6 +606,12 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
         {"cli-check-folder", "--CLI\n0\t--check\td\nd d\n"},
         {"cli-missing", "--CLI\n1\tnone.txt\n"},
         {"cli-usage", "--CLI\n0\t--check\ta\tb\n"},
+        {"cli-help", "--CLI\n0\t--help\n"},
+        {"cli-version", "--CLI\n0\t--version\tdb.txt\n"},
+        {"cli-completions-bash", "--CLI\n0\t--completions\tbash\n"},
+        {"cli-completions-zsh", "--CLI\n0\t--completions\tzsh\n"},
+        {"cli-completions-fish", "--CLI\n0\t--completions\tfish\n"},
+        {"cli-completions-other", "--CLI\n0\t--completions\t\n"},
     };
     for (const auto& line : command_lines)
         std::ofstream(folder / line.first, std::ios::binary) << line.second;
@@ -655,6 +687,17 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
         {"cli-signature-missing", "--CLI\n000\t--signatures\tnone.sig\ta\n" + images},
         {"cli-usage", "--CLI\n0\t--jobs\n"},
         {"cli-help", "--CLI\n0\t--help\n"},
+        {"cli-version", "--CLI\n0\t--json\t--version\n"},
+        {"cli-completions-bash", "--CLI\n0\t--completions\tbash\n"},
+        {"cli-completions-zsh", "--CLI\n0\t--completions\tzsh\n"},
+        {"cli-completions-fish", "--CLI\n0\t--completions\tfish\n"},
+        {"cli-completions-other", "--CLI\n0\t--completions\tcsh\n"},
+        // Classes in patterns: ranges, negated, escaped, and one that
+        // never closes.
+        {"cli-pattern-classes",
+         "--CLI\n000\t--include\t[a-c]/[!q]*.[e-f\\x]xe\t--include\t[^z][]]*\t--exclude\t[s\\u-v]ub\t"
+         "--exclude\t[abc\t.\n" +
+             images + file("a/[x.exe", console) + file("]y.dll", console)},
     };
     for (const auto& line : command_lines)
         std::ofstream(folder / line.first, std::ios::binary) << line.second;
