@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companion/exit_status.h"
+#include "companion/tool_front.h"
 #include "fuzz_check.h"
 #include "fuzz_tree.h"
 #include "platform/platform.h"
@@ -188,6 +189,60 @@ inline void CheckStreamsRun(const char* program, OutputTarget target, const Stre
                 Require(real.status == captured_status,
                         "with nothing to write the status is the captured run's");
             break;
+    }
+}
+
+// A command line that asks for no run, answered as every program's front
+// end answers it (companion/tool_front.h), with the process's streams on
+// files: "--completions SHELL" whole, --help, --version or a usage error.
+// A script or the help is the one the declarations make, and names every
+// option; the version is one line, the program's name and its release; an
+// answer ends with status 0 and says nothing on standard error. A usage
+// error, or a shell of no script, is one line there with the program's
+// name and status 2, with nothing written.
+inline void CheckAnswer(const vexa::ToolProgram& program, const std::vector<std::string>& args,
+                        vexa::OptionsOutcome outcome, const std::string& error) {
+    const fs::path& root = TreeRoot();
+    if (root.empty()) return;
+    const bool completions = vexa::AsksForCompletions(args);
+    const auto answer = [&] {
+        vexa::ToolOutput out;
+        out.program = program.name;
+        return completions ? vexa::AnswerCompletions(program, args[1], out)
+                           : vexa::AnswerTool(program, outcome, error, out);
+    };
+    StreamsRun answered;
+    if (!RunOnStreams(root, "", OutputTarget::File, answer, answered)) return;
+    const std::string name = program.name;
+    const std::string script = completions ? vexa::CompletionScript(program, args[1]) : std::string();
+    const bool refused = completions ? script.empty() : outcome == vexa::OptionsOutcome::Usage;
+    if (refused) {
+        Require(answered.status == vexa::kExitFailed && answered.written.empty(),
+                "a command line refused writes nothing, with status 2");
+        Require(
+            answered.said.rfind(name + ": ", 0) == 0 && answered.said.find('\n') == answered.said.size() - 1,
+            "a command line refused is told in one line with the program's name");
+        if (!completions)
+            Require(answered.said == vexa::UsageErrorLine(program.name, error),
+                    "the usage error is the one read");
+        return;
+    }
+    Require(answered.status == vexa::kExitDone && answered.said.empty(),
+            "an answer ends with status 0 and nothing on standard error");
+    if (outcome == vexa::OptionsOutcome::Version && !completions) {
+        Require(answered.written.rfind(name + " ", 0) == 0 &&
+                    answered.written.find('\n') == answered.written.size() - 1 &&
+                    answered.written.size() > name.size() + 2,
+                "the version is one line, the program's name and its release");
+        return;
+    }
+    const std::string& expected = completions ? script : vexa::ToolHelpText(program);
+    Require(answered.written == expected, "the help and the scripts are the ones the declarations make");
+    for (const std::string& option : vexa::ToolOptionNames(program)) {
+        // Fish names a long option without its dashes, a short one by its
+        // letter.
+        const std::string shown = completions ? option.substr(option.rfind('-') + 1) : option;
+        Require(expected.find(shown) != std::string::npos, "the help and the scripts name every option");
     }
 }
 

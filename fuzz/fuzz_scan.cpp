@@ -291,6 +291,10 @@ void CheckCommandLine(const std::string& bytes) {
     const fs::path tree = vexa_fuzz::FreshTree(root);
     BuildTree(tree, input.tree);
 
+    if (vexa::AsksForCompletions(input.args)) {
+        vexa_fuzz::CheckAnswer(vexa::ScanProgram(), input.args, vexa::OptionsOutcome::Run, "");
+        return;
+    }
     vexa::ScanOptions options;
     std::string error;
     const vexa::OptionsOutcome outcome = vexa::ParseScanOptions(input.args, options, error);
@@ -299,7 +303,10 @@ void CheckCommandLine(const std::string& bytes) {
         Require(line.rfind("vexa-scan: ", 0) == 0 && line.find('\n') == line.size() - 1,
                 "a usage error is one line with the program's name");
     }
-    if (outcome != vexa::OptionsOutcome::Run) return;
+    if (outcome != vexa::OptionsOutcome::Run) {
+        vexa_fuzz::CheckAnswer(vexa::ScanProgram(), input.args, outcome, error);
+        return;
+    }
     vexa_fuzz::InTree place;
     if (!vexa_fuzz::EnterTree(place, tree)) return;
     const std::string standard_input =

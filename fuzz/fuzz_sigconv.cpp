@@ -50,15 +50,21 @@ void CheckCommandLine(std::string_view bytes) {
         vexa_fuzz::SplitCommandInput(bytes.substr(vexa_fuzz::kCommandPrefix.size()), "vexa-sigconv");
     const vexa_fuzz::fs::path tree = vexa_fuzz::FreshTree(root);
     vexa_fuzz::BuildTree(tree, input.tree);
+    if (vexa::AsksForCompletions(input.args)) {
+        vexa_fuzz::CheckAnswer(vexa::SigconvProgram(), input.args, vexa::OptionsOutcome::Run, "");
+        return;
+    }
     vexa::SigconvRequest request;
     std::string error;
     const vexa::OptionsOutcome outcome = vexa::ParseSigconvRequest(input.args, request, error);
     if (outcome == vexa::OptionsOutcome::Usage) {
         const std::string line = vexa::UsageErrorLine("vexa-sigconv", error);
         Require(!error.empty() && line.find('\n') == line.size() - 1, "a usage error is one line");
+    }
+    if (outcome != vexa::OptionsOutcome::Run) {
+        vexa_fuzz::CheckAnswer(vexa::SigconvProgram(), input.args, outcome, error);
         return;
     }
-    if (outcome != vexa::OptionsOutcome::Run) return;
     vexa_fuzz::InTree place;
     if (!vexa_fuzz::EnterTree(place, tree)) return;
     const std::string standard_input =

@@ -528,15 +528,21 @@ void CheckRun(std::string_view bytes) {
                                                           vexa_fuzz::kOutputTargets);
     choices.standard_input = vexa_fuzz::Choice(command.choices, 1) % 2 == 1;
 
+    if (vexa::AsksForCompletions(args)) {
+        vexa_fuzz::CheckAnswer(vexa::MakerProgram(), args, vexa::OptionsOutcome::Run, "");
+        return;
+    }
     vexa::MakerOptions options;
     std::string error;
     const vexa::OptionsOutcome outcome = vexa::ParseMakerOptions(args, options, error);
     if (outcome == vexa::OptionsOutcome::Usage) {
         const std::string usage = vexa::UsageErrorLine(kProgram, error);
         Require(!error.empty() && usage.find('\n') == usage.size() - 1, "a usage error is one line");
+    }
+    if (outcome != vexa::OptionsOutcome::Run) {
+        vexa_fuzz::CheckAnswer(vexa::MakerProgram(), args, outcome, error);
         return;
     }
-    if (outcome != vexa::OptionsOutcome::Run) return;
     const std::filesystem::path& root = vexa_fuzz::TreeRoot();
     if (root.empty()) return;
     std::error_code failed;

@@ -103,8 +103,17 @@ std::string Bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
 
+// Texts as the data holds them, each ended by 00h.
+std::string Texts(const std::vector<std::string>& texts) {
+    std::string bytes;
+    for (const std::string& text : texts) bytes += text + std::string(1, '\0');
+    return bytes;
+}
+
 // Images of the evidence that the toolchain's identification reads, each
-// small: the data section at RVA 1000h, file offset 400h.
+// small: the data section at RVA 1000h, file offset 400h, 800h bytes, and
+// the NT headers at 100h after room for a Rich header. Each kind comes
+// whole, in the forms that name nothing, and damaged.
 std::vector<std::pair<std::string, std::string>> ToolchainImages() {
     const auto data_image = [] {
         ImageLayout layout;
@@ -115,48 +124,253 @@ std::vector<std::pair<std::string, std::string>> ToolchainImages() {
     const auto put = [](ImageLayout& layout, std::int64_t at, const std::string& bytes) {
         layout.patches.emplace_back(0x400 + at, bytes);
     };
+    // An import directory at the start of the data naming `dlls`, their
+    // names from 600h on.
+    const auto imports = [&](ImageLayout layout, const std::vector<std::string>& dlls) {
+        layout.DirectoryRvas[1] = 0x1000;
+        layout.DirectorySizes[1] = 20 * static_cast<std::uint32_t>(dlls.size() + 1);
+        std::string descriptors;
+        std::uint32_t name_at = 0x600;
+        for (const std::string& dll : dlls) {
+            std::string entry(20, '\0');
+            vexa_test::StoreU32(entry, 12, 0x1000 + name_at);
+            descriptors += entry;
+            put(layout, name_at, dll + std::string(1, '\0'));
+            name_at += static_cast<std::uint32_t>(dll.size() + 1);
+        }
+        put(layout, 0, descriptors);
+        return layout;
+    };
+    const auto with_rich = [](ImageLayout layout, std::uint8_t major, std::uint8_t minor,
+                              const std::vector<vexa_test::RichEntry>& entries, std::uint32_t key_error) {
+        layout.MajorLinkerVersion = major;
+        layout.MinorLinkerVersion = minor;
+        std::string image = vexa_test::BuildImage(layout);
+        vexa_test::PutRichHeader(image, entries, key_error);
+        return image;
+    };
     std::vector<std::pair<std::string, std::string>> images;
+    const auto add = [&](const char* name, const ImageLayout& layout) {
+        images.emplace_back(name, vexa_test::BuildImage(layout));
+    };
+    const std::string crt = "GCC: (GNU) 12 20220819", gcc = "GCC: (GNU) 12-win32";
 
     ImageLayout mingw = data_image();
     mingw.MajorLinkerVersion = 2;
-    mingw.DirectoryRvas[1] = 0x1000;
-    std::string descriptor(40, '\0');
-    vexa_test::StoreU32(descriptor, 12, 0x1700);
-    put(mingw, 0, descriptor);
-    put(mingw, 0x700, std::string("msvcrt.dll\0", 11));
+    mingw = imports(mingw, {"msvcrt.dll", "libgcc_s_seh-1.dll"});
     put(mingw, 0x100,
         std::string("Mingw-w64 runtime failure:\0/rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf/", 75));
-    put(mingw, 0x200, std::string("GCC: (GNU) 12 20220819\0GCC: (GNU) 12-win32\0GCC: (GNU) 12-win32\0", 63));
-    images.emplace_back("toolchain-mingw", vexa_test::BuildImage(mingw));
+    put(mingw, 0x200, Texts({crt, gcc, gcc}));
+    add("toolchain-mingw", mingw);
+    ImageLayout gnat = data_image();
+    gnat.MajorLinkerVersion = 2;
+    put(gnat, 0x100, Texts({"Mingw-w64 runtime failure:", "GNAT Version: 12-win32"}));
+    put(gnat, 0x200, Texts({crt, gcc, gcc}));
+    add("toolchain-gnat", gnat);
+    // The run-time's texts first under LLVM's linker: Clang's program.
+    ImageLayout clang = data_image();
+    clang.MajorLinkerVersion = 14;
+    put(clang, 0x100, Texts({"Mingw-w64 runtime failure:"}));
+    put(clang, 0x200, Texts({crt, crt, gcc}));
+    add("toolchain-clang-mingw", clang);
+    ImageLayout mingw_org = data_image();
+    put(mingw_org, 0x200, Texts({"GCC: (MinGW.org GCC-6.3.0-1) 6.3.0"}));
+    add("toolchain-mingw-org", mingw_org);
+    ImageLayout mingw_org_runtime = data_image();
+    put(mingw_org_runtime, 0x100, Texts({"Mingw runtime failure:"}));
+    put(mingw_org_runtime, 0x200, Texts({"GCC: (GNU) 4.8.1", "GCC: (GNU) 4.8.1 b", "GCC: (GNU) 4.8.1 b"}));
+    add("toolchain-mingw-org-runtime", mingw_org_runtime);
+    ImageLayout fpc = data_image();
+    put(fpc, 0x10, Texts({"FPC 3.2.2 [2021/05/16] for x86_64 - Win64", "FPC 3 no version"}));
+    add("toolchain-fpc", fpc);
+    // Rust's path as written on Windows, over Visual C++'s run-time.
+    ImageLayout rust = imports(data_image(), {"KERNEL32.dll", "VCRUNTIME140.dll"});
+    put(rust, 0x300, "/rustc/90b35a6239c3d8bdabc530a6a0816f7ff89a0aaf\\library\\core\\src\\fmt\\mod.rs");
+    add("toolchain-rust-msvc", rust);
 
+    // Rich headers: a linker build of the table, one not in it, the
+    // imports' count last, counts in the billions, a checksum off by one.
+    const std::vector<vexa_test::RichEntry> vs2022 = {
+        {0x01050000u | 33130, 12}, {0x00010000u, 90}, {0x01020000u | 33135, 1}};
+    const ImageLayout msvc = imports(data_image(), {"KERNEL32.dll", "VCRUNTIME140D.dll", "MSVCP140D.dll"});
+    images.emplace_back("toolchain-msvc", with_rich(msvc, 14, 38, vs2022, 0));
+    images.emplace_back("toolchain-msvc-build-unknown", with_rich(imports(data_image(), {"MSVCR100.dll"}), 14,
+                                                                  38, {{0x01020000u | 39999, 1}}, 0));
+    images.emplace_back("toolchain-msvc-imports-last", with_rich(data_image(), 14, 0, {{0x00010000u, 5}}, 0));
+    images.emplace_back(
+        "toolchain-msvc-billions",
+        with_rich(data_image(), 14, 38,
+                  {{0x01040000u | 33130, 3000000000u}, {0x01020000u | 33135, 4294967295u}}, 0));
+    images.emplace_back("toolchain-msvc-checksum-off", with_rich(msvc, 14, 38, vs2022, 1));
+
+    // Imports: each DLL once, more than are shown, two families that
+    // disagree, a name without an end, descriptors without an empty one.
+    add("toolchain-cygwin",
+        imports(data_image(), {"cygwin1.dll", "CYGWIN1.dll", "cygwin1.dll", "KERNEL32.dll"}));
+    add("toolchain-cygwin-msys2", imports(data_image(), {"cygwin1.dll", "msys-2.0.dll"}));
+    std::vector<std::string> many;
+    for (int i = 0; i < 10; ++i) many.push_back("libgcc_s_" + std::to_string(i) + ".dll");
+    add("toolchain-many-runtimes", imports(data_image(), many));
+    ImageLayout unended = data_image();
+    unended.DirectoryRvas[1] = 0x1000;
+    std::string descriptor(20, '\0');
+    vexa_test::StoreU32(descriptor, 12, 0x1000 + 0x800 - 6);
+    put(unended, 0, descriptor);
+    put(unended, 0x800 - 6, "cygwin");
+    add("toolchain-import-unended", unended);
+    ImageLayout endless = data_image();
+    endless.DirectoryRvas[1] = 0x1000;
+    put(endless, 0, std::string(0x800, '\x01'));
+    add("toolchain-import-endless", endless);
+
+    // Go: the inline form, the form of pointers (8 bytes to a length past
+    // what Go writes, then 4 bytes to the text), the blob cut at the end of
+    // the file, the build ID, the function tables.
     ImageLayout go = data_image();
-    std::string blob = std::string("\xFF Go buildinf:\x04\x02", 16) + std::string(16, '\0') + "\x08go1.21.5";
-    put(go, 0x40, blob);
-    images.emplace_back("toolchain-go", vexa_test::BuildImage(go));
+    put(go, 0x40, std::string("\xFF Go buildinf:\x04\x02", 16) + std::string(16, '\0') + "\x08go1.21.5");
+    add("toolchain-go", go);
+    ImageLayout go_pointers = data_image();
+    std::string wide_blob = std::string("\xFF Go buildinf:\x08\x00", 16) + std::string(16, '\0');
+    vexa_test::StoreU32(wide_blob, 16, 0x1400);
+    put(go_pointers, 0x100, wide_blob);
+    std::string wide_header(16, '\0');
+    vexa_test::StoreU32(wide_header, 0, 0x1410);
+    vexa_test::StoreU32(wide_header, 8, 100);
+    put(go_pointers, 0x400, wide_header);
+    std::string blob = std::string("\xFF Go buildinf:\x04\x00", 16) + std::string(16, '\0');
+    vexa_test::StoreU32(blob, 16, 0x1300);
+    put(go_pointers, 0x200, blob);
+    std::string header(8, '\0');
+    vexa_test::StoreU32(header, 0, 0x1310);
+    vexa_test::StoreU32(header, 4, 9);
+    put(go_pointers, 0x300, header);
+    put(go_pointers, 0x310, "go1.16.15");
+    add("toolchain-go-pointers", go_pointers);
+    // Pointers that lead out of the sections: to the string's header, and
+    // from a header to its text.
+    ImageLayout go_astray = data_image();
+    std::string astray = std::string("\xFF Go buildinf:\x04\x00", 16) + std::string(16, '\0');
+    vexa_test::StoreU32(astray, 16, 0x9000);
+    put(go_astray, 0x100, astray);
+    vexa_test::StoreU32(astray, 16, 0x1300);
+    put(go_astray, 0x200, astray);
+    std::string astray_header(8, '\0');
+    vexa_test::StoreU32(astray_header, 0, 0x9000);
+    vexa_test::StoreU32(astray_header, 4, 9);
+    put(go_astray, 0x300, astray_header);
+    add("toolchain-go-astray", go_astray);
+    ImageLayout go_cut = data_image();
+    put(go_cut, 0x800 - 14, std::string("\xFF Go buildinf:", 14));
+    images.emplace_back("toolchain-go-cut", vexa_test::BuildImage(go_cut).substr(0, 0xC00));
+    ImageLayout go_build_id = data_image();
+    put(go_build_id, 0, std::string("\xFF Go build ID: \"abc/def\"\n \xFF", 26));
+    add("toolchain-go-build-id", go_build_id);
+    // The tables of Go 1.20 on (whose names' offset leads to a name), of
+    // Go 1.16 (a name that is none), of Go 1.2 (the header alone).
+    const auto go_table = [&](const char* magic, std::uint32_t names, const std::string& name) {
+        ImageLayout layout = data_image();
+        std::string table = std::string(magic, 4) + std::string("\x00\x00\x01\x08", 4);
+        table.resize(8 + 8 * 8, '\0');
+        vexa_test::StoreU32(table, 8, 5);
+        vexa_test::StoreU32(table, 16, 1);
+        vexa_test::StoreU32(table, 8 + 3 * 8, names);
+        vexa_test::StoreU32(table, 8 + 2 * 8, names);
+        put(layout, 0x400, table);
+        put(layout, 0x400 + names, name);
+        return layout;
+    };
+    add("toolchain-go-table", go_table("\xF1\xFF\xFF\xFF", 0x80, Texts({"runtime.text", "runtime.main"})));
+    add("toolchain-go-table-no-name", go_table("\xFA\xFF\xFF\xFF", 0x80, Texts({"ab"})));
+    add("toolchain-go-table-old", go_table("\xFB\xFF\xFF\xFF", 0x80, ""));
 
     ImageLayout dotnet = data_image();
     dotnet.DirectoryRvas[14] = 0x1000;
     dotnet.DirectorySizes[14] = 72;
-    std::string header(16, '\0');
-    vexa_test::StoreU32(header, 8, 0x1100);
-    put(dotnet, 0, header);
+    std::string clr(16, '\0');
+    vexa_test::StoreU32(clr, 8, 0x1100);
+    put(dotnet, 0, clr);
     put(dotnet, 0x100, std::string("BSJB\1\0\1\0\0\0\0\0\x0c\0\0\0v4.0.30319\0\0", 28));
-    images.emplace_back("toolchain-dotnet", vexa_test::BuildImage(dotnet));
+    put(dotnet, 0x200, Texts({"Mingw-w64 runtime failure:"}));
+    add("toolchain-dotnet", dotnet);
 
-    // A Rich header whose key is not its checksum, and UPX's marks.
+    // Delphi's resource with Borland's sections, old and new, and
+    // C++Builder's run-time text with them.
+    const std::string package_info("P\0A\0C\0K\0A\0G\0E\0I\0N\0F\0O\0", 22);
+    ImageLayout delphi = data_image();
+    delphi.sections.push_back({".itext", 0x100, 0x2000, 0, 0});
+    put(delphi, 0x300, package_info);
+    add("toolchain-delphi", delphi);
+    ImageLayout old_delphi = data_image();
+    old_delphi.sections.push_back({"CODE", 0x100, 0x2000, 0, 0});
+    old_delphi.sections.push_back({"DATA", 0x100, 0x3000, 0, 0});
+    put(old_delphi, 0x300, package_info);
+    add("toolchain-delphi-old", old_delphi);
+    ImageLayout builder = delphi;
+    put(builder, 0x500, "__CPPdebugHook");
+    add("toolchain-cpp-builder", builder);
+
+    // Marks of the image: Wine's, an EFI image from ELF, GRUB's, a packer's
+    // section, and a section of nothing but marks, none of them whole.
+    ImageLayout wine = data_image();
+    wine.patches.emplace_back(0x40, "Wine builtin DLL");
+    put(wine, 0x100, Texts({"Mingw-w64 runtime failure:"}));
+    add("toolchain-wine", wine);
+    ImageLayout efi = data_image();
+    efi.Subsystem = 10;
+    efi.sections.push_back({".dynamic", 0x100, 0x2000, 0, 0});
+    efi.sections.push_back({".rela", 0x100, 0x3000, 0, 0});
+    add("toolchain-gnu-efi", efi);
+    ImageLayout grub = data_image();
+    grub.Subsystem = 10;
+    grub.sections.push_back({"mods", 0x100, 0x2000, 0, 0});
+    add("toolchain-grub", grub);
+    ImageLayout aspack = data_image();
+    aspack.sections.push_back({".aspack", 0x100, 0x2000, 0, 0});
+    aspack.sections.push_back({"MPRESS1", 0x100, 0x3000, 0, 0});
+    add("toolchain-aspack", aspack);
+    ImageLayout marks = data_image();
+    std::string filler;
+    while (filler.size() < 0x800) filler += std::string("FPC /rustc/GCC: (x) \xFF Go buildinf:", 34);
+    put(marks, 0, filler.substr(0, 0x800));
+    add("toolchain-marks", marks);
+
+    // A Rich header whose key is not its checksum, and UPX's marks; UPX
+    // around Visual C++.
     ImageLayout upx = data_image();
     upx.sections = {{"UPX0", 0x800, 0x1000, 0, 0}, {"UPX1", 0x800, 0x2000, 0x800, 0x400}};
     upx.patches.emplace_back(0x80, std::string("\x44\x61\x6E\x53", 4) + std::string(12, '\0') +
                                        std::string("\x05\x81\x02\x01\x01\0\0\0Rich\0\0\0\0", 16));
     upx.patches.emplace_back(0x3E0, std::string("3.96\0UPX!", 9));
-    images.emplace_back("toolchain-upx", vexa_test::BuildImage(upx));
+    add("toolchain-upx", upx);
+    ImageLayout upx_msvc = upx;
+    upx_msvc.patches.erase(upx_msvc.patches.begin());
+    images.emplace_back("toolchain-upx-msvc", with_rich(upx_msvc, 14, 38, {{0x01020000u | 33135, 1}}, 0));
 
-    // An installer's header in the overlay, and a 7-Zip mark cut at the
+    // Installers: the header in the overlay (NSIS's a block on, its
+    // version in the manifest), 7-Zip's archive, Inno Setup's data and its
+    // loader's table, PyInstaller's cookie, and a 7-Zip mark cut at the
     // file's last byte.
-    const std::string plain = vexa_test::BuildImage(data_image());
-    images.emplace_back("toolchain-nsis",
-                        plain.substr(0, 0xC00) + std::string("\0\0\0\0\xEF\xBE\xAD\xDENullsoftInst", 20));
-    images.emplace_back("toolchain-7z-cut", plain.substr(0, 0xC00) + std::string("7z\xBC\xAF", 4));
+    const std::string plain = vexa_test::BuildImage(data_image()).substr(0, 0xC00);
+    const std::string nsis_header("\0\0\0\0\xEF\xBE\xAD\xDENullsoftInst", 20);
+    images.emplace_back("toolchain-nsis", plain + nsis_header);
+    ImageLayout nsis_manifest = data_image();
+    put(nsis_manifest, 0x200, "<description>Nullsoft Install System v3.08</description>");
+    images.emplace_back("toolchain-nsis-version", vexa_test::BuildImage(nsis_manifest).substr(0, 0xC00) +
+                                                      std::string(512, '\0') + nsis_header);
+    images.emplace_back("toolchain-7z", plain + std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8));
+    images.emplace_back("toolchain-7z-cut", plain + std::string("7z\xBC\xAF", 4));
+    images.emplace_back("toolchain-inno", plain + "Inno Setup Setup Data (6.2.2)");
+    ImageLayout inno_table = data_image();
+    std::string loader("rDlPtS\xCD\xE6\xD7\x7B\x0B\x2A", 12);
+    loader.resize(12 + 24, '\0');
+    vexa_test::StoreU32(loader, 12, 1);
+    vexa_test::StoreU32(loader, 16, 0x9000);
+    put(inno_table, 0x300, loader);
+    put(inno_table, 0x400, std::string("rDlPtS\xCD\xE6\xD7\x7B\x0B\x2A\0", 13));
+    add("toolchain-inno-table", inno_table);
+    images.emplace_back(
+        "toolchain-pyinstaller",
+        plain + std::string(300, 'a') + std::string("MEI\x0C\x0B\x0A\x0B\x0E", 8) + std::string(80, 'b'));
     return images;
 }
 
@@ -240,6 +454,28 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
         "Wide, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC "
         "?? ??\r\n";
     const std::string older = "Older, 55 8B EC 6A FF 68 ?? ?? ?? ?? E8 ?? ?? ?? ?? 64 A1 00 00 00 00";
+    // Samples that show what built them: the entry's code in .text, the
+    // run-time's texts in .rdata, or a Rich header before the NT headers.
+    const auto built = [](const char* code, const std::string& data, bool rich) {
+        ImageLayout layout;
+        layout.e_lfanew = 0x100;
+        layout.sections = {{".text", 0x200, 0x1000, 0x200, 0x400}, {".rdata", 0x200, 0x2000, 0x200, 0x600}};
+        layout.patches = {{0x400, vexa_test::HexBytes(code)}, {0x600, data}};
+        layout.MajorLinkerVersion = rich ? 14 : 2;
+        layout.MinorLinkerVersion = rich ? 38 : 0;
+        std::string image = vexa_test::BuildImage(layout);
+        if (rich) vexa_test::PutRichHeader(image, {{0x01020000u | 33135, 1}});
+        return image;
+    };
+    const std::string mingw_texts = Texts({"Mingw-w64 runtime failure:", "GCC: (GNU) 12 20220819",
+                                           "GCC: (GNU) 12-win32", "GCC: (GNU) 12-win32"});
+    const std::string go_info =
+        std::string("\xFF Go buildinf:\x04\x02", 16) + std::string(16, '\0') + "\x08go1.21.5";
+    const std::string built_set =
+        file("built/a.exe", built(x86[0], mingw_texts, false)) +
+        file("built/b.exe", built(x86[1], mingw_texts, false)) +
+        file("built/c.exe", built(x86[2], go_info, false)) + file("built/d.exe", built(x86[0], "", true)) +
+        file("built/e.exe", built(x86[1], "", true)) + file("built/f.exe", built(x86[3], "", false));
     // The builds of three machines in one folder, some of whose lines join.
     std::string many_tree;
     for (std::size_t k = 0; k < many.size(); ++k)
@@ -274,6 +510,12 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
          "--MAKE\n0\tName\tset\t--against\tset\tother\n" + x86_set + x64_set + file("other/y.txt", "text")},
         {"make-joined", "--MAKE\n0\tName\t--members\tm\tmany\n" + many_tree},
         {"make-none-left", "--MAKE\n0\tName\t--min-fixed\t32\t--members\tm\tset\n" + x86_set},
+        // Samples grouped by what built them, one of them of no known
+        // toolchain.
+        {"make-by-toolchain", "--MAKE\n0\t--by-toolchain\t--members\tm.txt\tbuilt\n" + built_set},
+        {"make-by-toolchain-none-left", "--MAKE\n0\t--by-toolchain\t--min-fixed\t32\tbuilt\n" + built_set},
+        {"make-by-toolchain-unknown", "--MAKE\n2\t--by-toolchain\t--members\tm\tset\n" + x86_set},
+        {"make-by-toolchain-against", "--MAKE\n0\t--by-toolchain\tbuilt\t--against\tset\n" + built_set},
     };
     for (const auto& run : runs) std::ofstream(folder / run.first, std::ios::binary) << run.second;
     // Each file the run needs that it cannot have, and each usage error.
@@ -297,6 +539,19 @@ void WriteSigmakeSeeds(const std::filesystem::path& folder) {
             << x86_set << "p fifo\n";
     }
     std::ofstream(folder / "make-no-name", std::ios::binary) << "--MAKE\n0\t--strict\n";
+    // Command lines that ask for no run: the help, the version and the
+    // completion scripts.
+    const char* const answers[] = {"--help",
+                                   "Name\t--version",
+                                   "--completions\tbash",
+                                   "--completions\tzsh",
+                                   "--completions\tfish",
+                                   "--completions\tksh"};
+    k = 0;
+    for (const char* args : answers) {
+        std::ofstream(folder / ("make-answer-" + std::to_string(k++)), std::ios::binary)
+            << "--MAKE\n0\t" << args << "\n";
+    }
     std::ofstream(folder / "make-no-sample", std::ios::binary) << "--MAKE\n0\tName\n";
 }
 
@@ -351,6 +606,12 @@ void WriteSigconvSeeds(const std::filesystem::path& folder) {
         {"cli-check-folder", "--CLI\n0\t--check\td\nd d\n"},
         {"cli-missing", "--CLI\n1\tnone.txt\n"},
         {"cli-usage", "--CLI\n0\t--check\ta\tb\n"},
+        {"cli-help", "--CLI\n0\t--help\n"},
+        {"cli-version", "--CLI\n0\t--version\tdb.txt\n"},
+        {"cli-completions-bash", "--CLI\n0\t--completions\tbash\n"},
+        {"cli-completions-zsh", "--CLI\n0\t--completions\tzsh\n"},
+        {"cli-completions-fish", "--CLI\n0\t--completions\tfish\n"},
+        {"cli-completions-other", "--CLI\n0\t--completions\t\n"},
     };
     for (const auto& line : command_lines)
         std::ofstream(folder / line.first, std::ios::binary) << line.second;
@@ -426,9 +687,39 @@ void WriteScanSeeds(const std::filesystem::path& folder) {
         {"cli-signature-missing", "--CLI\n000\t--signatures\tnone.sig\ta\n" + images},
         {"cli-usage", "--CLI\n0\t--jobs\n"},
         {"cli-help", "--CLI\n0\t--help\n"},
+        {"cli-version", "--CLI\n0\t--json\t--version\n"},
+        {"cli-completions-bash", "--CLI\n0\t--completions\tbash\n"},
+        {"cli-completions-zsh", "--CLI\n0\t--completions\tzsh\n"},
+        {"cli-completions-fish", "--CLI\n0\t--completions\tfish\n"},
+        {"cli-completions-other", "--CLI\n0\t--completions\tcsh\n"},
+        // Classes in patterns: ranges, negated, escaped, and one that
+        // never closes.
+        {"cli-pattern-classes",
+         "--CLI\n000\t--include\t[a-c]/[!q]*.[e-f\\x]xe\t--include\t[^z][]]*\t--exclude\t[s\\u-v]ub\t"
+         "--exclude\t[abc\t.\n" +
+             images + file("a/[x.exe", console) + file("]y.dll", console)},
     };
     for (const auto& line : command_lines)
         std::ofstream(folder / line.first, std::ios::binary) << line.second;
+    // The images that show what built them, in two trees (each input stays
+    // under 128 KiB), with the console image and its signature file: the
+    // toolchain in every format, with and without the evidence.
+    const std::vector<std::pair<std::string, std::string>> built = ToolchainImages();
+    std::string halves[2];
+    for (std::size_t k = 0; k < built.size(); ++k)
+        halves[k % 2] += file("tc/" + built[k].first + ".exe", built[k].second);
+    const std::string base = file("tc/console.exe", console) + file("VEXA.SIG", signatures);
+    const std::pair<const char*, std::string> toolchain_runs[] = {
+        {"tree-toolchain-0", "--TREE\n2000101\n" + base + halves[0]},
+        {"tree-toolchain-1", "--TREE\n0000001\n" + base + halves[1]},
+        {"cli-toolchain-text-0", "--CLI\n000\t--toolchain\t--explain\ttc\n" + base + halves[0]},
+        {"cli-toolchain-text-1", "--CLI\n000\t--toolchain\t--explain\ttc\n" + base + halves[1]},
+        {"cli-toolchain-json", "--CLI\n000\t--toolchain\t--json\t--hash\ttc\n" + base + halves[0]},
+        {"cli-toolchain-csv",
+         "--CLI\n000\t--toolchain\t--csv\t--only\tnamed,not-pe\ttc\n" + base + halves[1]},
+        {"cli-toolchain-plain", "--CLI\n000\t--toolchain\ttc\n" + base + halves[1]},
+    };
+    for (const auto& run : toolchain_runs) std::ofstream(folder / run.first, std::ios::binary) << run.second;
 }
 
 int main(int argc, char** argv) {

@@ -129,4 +129,33 @@ std::string HexBytes(const std::string& text) {
     return bytes;
 }
 
+namespace {
+
+std::uint32_t RotateLeft(std::uint32_t value, unsigned by) {
+    by &= 31u;
+    return by == 0 ? value : (value << by) | (value >> (32u - by));
+}
+
+}  // namespace
+
+void PutRichHeader(std::string& image, const std::vector<RichEntry>& entries, std::uint32_t key_error) {
+    constexpr std::size_t kStart = 0x80;
+    std::uint32_t key = kStart;
+    for (std::size_t i = 0; i < kStart; ++i) {
+        if (i >= 0x3C && i < 0x40) continue;
+        key += RotateLeft(static_cast<std::uint8_t>(image[i]), static_cast<unsigned>(i));
+    }
+    for (const RichEntry& entry : entries) key += RotateLeft(entry.tool, entry.count);
+    key += key_error;
+    std::int64_t at = kStart;
+    StoreU32(image, at, 0x536E6144u ^ key);
+    for (int i = 0; i < 3; ++i) StoreU32(image, at += 4, key);
+    for (const RichEntry& entry : entries) {
+        StoreU32(image, at += 4, entry.tool ^ key);
+        StoreU32(image, at += 4, entry.count ^ key);
+    }
+    StoreU32(image, at += 4, 0x68636952u);
+    StoreU32(image, at += 4, key);
+}
+
 }  // namespace vexa_test

@@ -54,4 +54,14 @@ void StoreU32(std::string& bytes, std::int64_t offset, std::uint32_t value);
 // Bytes from a list of hex pairs, such as "55 8B EC".
 std::string HexBytes(const std::string& text);
 
+struct RichEntry {
+    std::uint32_t tool;  // product id << 16 | build
+    std::uint32_t count;
+};
+
+// A Rich header at 80h of `image` (whose DOS stub must leave room for it),
+// its key the checksum of the image's first 80h bytes and of `entries`,
+// plus `key_error`.
+void PutRichHeader(std::string& image, const std::vector<RichEntry>& entries, std::uint32_t key_error = 0);
+
 }  // namespace vexa_test

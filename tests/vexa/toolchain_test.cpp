@@ -14,6 +14,8 @@ namespace {
 
 using vexa_test::BuildImage;
 using vexa_test::ImageLayout;
+using vexa_test::PutRichHeader;
+using vexa_test::RichEntry;
 using vexa_test::StoreU32;
 using vexa_test::TestSection;
 
@@ -35,38 +37,6 @@ ImageLayout DataImage() {
 // Bytes put at offset `at` of the section's data.
 void Put(ImageLayout& layout, std::uint32_t at, const std::string& bytes) {
     layout.patches.emplace_back(kData + at, bytes);
-}
-
-std::uint32_t RotateLeft(std::uint32_t value, unsigned by) {
-    by &= 31u;
-    return by == 0 ? value : (value << by) | (value >> (32u - by));
-}
-
-struct RichEntry {
-    std::uint32_t tool;  // product id << 16 | build
-    std::uint32_t count;
-};
-
-// A Rich header at 80h, its key the checksum of the image's first 80h bytes
-// and of `entries`, plus `key_error`.
-void PutRichHeader(std::string& image, const std::vector<RichEntry>& entries, std::uint32_t key_error = 0) {
-    constexpr std::size_t kStart = 0x80;
-    std::uint32_t key = kStart;
-    for (std::size_t i = 0; i < kStart; ++i) {
-        if (i >= 0x3C && i < 0x40) continue;
-        key += RotateLeft(static_cast<std::uint8_t>(image[i]), static_cast<unsigned>(i));
-    }
-    for (const RichEntry& entry : entries) key += RotateLeft(entry.tool, entry.count);
-    key += key_error;
-    std::int64_t at = kStart;
-    StoreU32(image, at, 0x536E6144u ^ key);
-    for (int i = 0; i < 3; ++i) StoreU32(image, at += 4, key);
-    for (const RichEntry& entry : entries) {
-        StoreU32(image, at += 4, entry.tool ^ key);
-        StoreU32(image, at += 4, entry.count ^ key);
-    }
-    StoreU32(image, at += 4, 0x68636952u);
-    StoreU32(image, at += 4, key);
 }
 
 std::string Cut(const std::string& bytes, std::size_t length) { return bytes.substr(0, length); }
