@@ -304,6 +304,21 @@ TEST(ScanEndToEndTest, JobsAreCappedByTheFilesFound) {
     EXPECT_EQ(run.err, "");
 }
 
+// The run of `args` with --quiet, with one job and with three: the records
+// `out`, nothing on standard error and `status`, whatever the jobs.
+void ExpectQuietRunWithJobs(const std::vector<std::string>& args, const std::string& cwd,
+                            const std::string& out, int status) {
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> run_args = {"--quiet", "--jobs", jobs};
+        run_args.insert(run_args.end(), args.begin(), args.end());
+        const ToolRun run = RunTool(run_args, cwd);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, status);
+    }
+}
+
 // A triage run: paths from lists, only the records wanted, one record a
 // file however often it is reached, and why each name.
 TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
@@ -373,14 +388,7 @@ TEST(ScanEndToEndTest, TriageSelectionListsAndExplanations) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(vexa_test::ShownArgs(row.args));
-        for (const char* jobs : {"1", "3"}) {
-            std::vector<std::string> args = {"--quiet", "--jobs", jobs};
-            args.insert(args.end(), row.args.begin(), row.args.end());
-            const ToolRun run = RunTool(args, dir.path);
-            EXPECT_EQ(run.out, row.out);
-            EXPECT_EQ(run.err, "");
-            EXPECT_EQ(run.status, row.status);
-        }
+        ExpectQuietRunWithJobs(row.args, dir.path, row.out, row.status);
     }
     const ToolRun no_list = RunTool({"--from-list", "none.txt", "tree"}, dir.path);
     EXPECT_EQ(no_list.out, "");
@@ -614,14 +622,7 @@ TEST(ScanEndToEndTest, ToolchainOfEachImage) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(vexa_test::ShownArgs(row.args));
-        for (const char* jobs : {"1", "3"}) {
-            std::vector<std::string> args = {"--quiet", "--jobs", jobs};
-            args.insert(args.end(), row.args.begin(), row.args.end());
-            const ToolRun run = RunTool(args, dir.path);
-            EXPECT_EQ(run.out, row.out);
-            EXPECT_EQ(run.err, "");
-            EXPECT_EQ(run.status, 0);
-        }
+        ExpectQuietRunWithJobs(row.args, dir.path, row.out, 0);
     }
     // With the hash, the record keeps its order: the name, what built it,
     // the hash.
