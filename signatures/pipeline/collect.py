@@ -68,6 +68,11 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
             built(source, place, source.builder(source, place, store))
     seen: Set[bytes] = set()
     products: Dict[Tuple[Tuple[str, ...], str], str] = {}
+    # The products of rows that put their files into set A are set A's, whatever row brings another release.
+    sides: Dict[Tuple[Tuple[str, ...], str], str] = {}
+    for source in sources:
+        if source.kind == "labelled":
+            npm.claim_labelled(store, source, sides)
     if shutil.which("npm") is None:
         print("npm not found: no npm samples", file=sys.stderr)
     for source in sources:
@@ -82,7 +87,7 @@ def collect(store: Cache, progress: Progress, sources: Tuple[Source, ...] = SOUR
         elif source.kind == "npm":
             npm.collect(store, source, found, seen)
         elif source.kind == "labelled":
-            npm.collect_labelled(store, source, found, seen, products)
+            npm.collect_labelled(store, source, found, seen, products, sides)
         elif source.kind == "upx":
             got = debian.unpacked(store, source.releases[0], source.what)
             if got is not None:

@@ -183,7 +183,10 @@ def family(image: Image, data: bytes) -> str:
         # A pure assembly imports mscoree.dll alone; a mixed-mode one (C++/CLI) brings its native run-time's
         # imports too, and its stub is followed by its linker's fill, not the compiler's zeros.
         return "dotnet" if set(image.imports) <= {"mscoree.dll"} else "dotnet-mixed"
-    if is_go(image, data):
+    # Go's own linker writes 3.0. Go code that another linker linked (cgo's external linking, a Go library
+    # in a DLL or in another language's program) starts in that linker's run-time, which the checks below
+    # tell.
+    if is_go(image, data) and image.linker == (3, 0):
         return "go"
     if "cygwin1.dll" in image.imports or image.export_name == "cygwin1.dll":
         return "cygwin"

@@ -152,37 +152,83 @@ def product_of(path: pathlib.Path) -> str:
     return "".join(c for c in path.name.lower() if not c.isdigit())
 
 
-def product_set(chosen: Dict[Tuple[Tuple[str, ...], str], str], key: Tuple[str, ...], product: str) -> str:
-    """The set of a file of `product` under `key`: a product's first file
-    joins set A or the other products by turns within the key (A first);
-    a later file of a product in set A joins set B."""
-    known = chosen.get((key, product))
+Chosen = Dict[Tuple[Tuple[str, ...], str], str]
+
+
+def product_set(chosen: Chosen, key: Tuple[str, ...], product: str, whole: Optional[str] = None,
+                sides: Optional[Chosen] = None) -> str:
+    """The set of a file of `product` under `key`. A product's first file
+    joins set A or the other products by turns within the key (A first),
+    its later files set B or the other products. A row that puts its files
+    into one set (`whole`) chooses for its products apart from the turns
+    (`sides`): set A takes every file that row holds, and a product of
+    such a row is set A's in the other rows too (its first file there set
+    A, the later ones set B); with the other products, a product of set A
+    joins set B. So no product is both derived from and measured as
+    another product."""
+    pair = (key, product)
+    fixed = sides.get(pair) if sides is not None else None
+    known = chosen.get(pair)
+    if whole == "A":
+        if sides is not None:
+            sides[pair] = "A"
+        return "A"
+    if whole == OTHER:
+        if fixed == "A" or known == "A":
+            return "B"
+        if sides is not None:
+            sides[pair] = OTHER
+        return OTHER
+    if whole is not None:
+        return whole
     if known is not None:
         return "B" if known == "A" else OTHER
+    if fixed is not None:
+        chosen[pair] = fixed
+        return fixed
     turn = sum(1 for k, _ in chosen if k == key)
-    chosen[(key, product)] = "A" if turn % 2 == 0 else OTHER
-    return chosen[(key, product)]
+    chosen[pair] = "A" if turn % 2 == 0 else OTHER
+    return chosen[pair]
 
 
-def collect_labelled(store: Cache, source: Source, samples: Samples, seen: Set[bytes],
-                     chosen: Dict[Tuple[Tuple[str, ...], str], str]) -> None:
+def labelled_files(folder: pathlib.Path, only: Tuple[str, ...]) -> List[pathlib.Path]:
+    """A folder's files (`only`: those of these names), in sorted order."""
+    return [p for p in sorted(folder.rglob("*")) if p.is_file() and (not only or p.name in only)]
+
+
+def claim_labelled(store: Cache, source: Source, sides: Chosen) -> None:
+    """The products of a row that puts its files into set A, in `sides`
+    before any row is collected, so that a row before it that holds
+    another release of one of them puts that into set B."""
+    if shutil.which("npm") is None or source.sets != "A":
+        return
+    folder = unpacked(store, source.what[0], every_image=True)
+    for path in labelled_files(folder, source.what[1:]) if folder is not None else ():
+        found = label.label(path.read_bytes())
+        key = labelled_key(found) if found is not None else None
+        if key is not None:
+            sides[(key, product_of(path))] = "A"
+
+
+def collect_labelled(store: Cache, source: Source, samples: Samples, seen: Set[bytes], chosen: Chosen,
+                     sides: Chosen) -> None:
     """A labelled row's files, each where its structure puts it, in sorted
     order; as in `collect`, a file an earlier row had is left out."""
     if shutil.which("npm") is None:
         return
     folder = unpacked(store, source.what[0], every_image=True)
     if folder is not None:
-        add_labelled(folder, samples, seen, chosen, None if source.sets == BY_PRODUCT else source.sets)
+        add_labelled(folder, samples, seen, chosen, None if source.sets == BY_PRODUCT else source.sets,
+                     source.what[1:], sides)
 
 
-def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes],
-                 chosen: Dict[Tuple[Tuple[str, ...], str], str], whole: Optional[str] = None) -> None:
-    """The files of a folder, in sorted order, each under the key its
-    structure gives and in the set of its product (`whole`: all in that
-    set, set A or the other products)."""
-    for path in sorted(folder.rglob("*")):
-        if not path.is_file():
-            continue
+def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes], chosen: Chosen,
+                 whole: Optional[str] = None, only: Tuple[str, ...] = (), sides: Optional[Chosen] = None) -> None:
+    """The files of a folder (`only`: those of these names), in sorted
+    order, each under the key its structure gives and in the set of its
+    product (`whole`: a set for the row's products, set A or the other
+    products; `sides`: those that such rows chose)."""
+    for path in labelled_files(folder, only):
         data = path.read_bytes()
         found = label.label(data)
         key = labelled_key(found) if found is not None else None
@@ -190,5 +236,5 @@ def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes],
         if key is None or digest in seen:
             continue
         seen.add(digest)
-        part = whole if whole is not None else product_set(chosen, key, product_of(path))
+        part = product_set(chosen, key, product_of(path), whole, sides)
         samples.setdefault(key + (part,), []).append(path)

@@ -99,6 +99,12 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("cbuilder", "64-bit", "console"), dict(machine=0x8664, linker=(5, 0), imports=("borlndmm.dll",),
                                              extra=b"Embarcadero RAD Studio")),
     (("go", "64-bit", "console"), dict(machine=0x8664, linker=(3, 0), extra=b"runtime.main\0\xf1\xff\xff\xff\0\0")),
+    # Go code that GNU ld or lld-link linked (cgo, a c-shared DLL, a Go library in a Rust program) starts in
+    # the run-time that linker brought: mingw-w64's, or Visual C++'s.
+    (("mingw-gnu", "64-bit", "console"), dict(machine=0x8664, linker=(2, 46), extra=GO_ID + MINGW)),
+    (("mingw-gnu", "64-bit", "DLL"), dict(machine=0x8664, dll=True, linker=(2, 46), extra=GO_ID + MINGW)),
+    (("vc", "64-bit", "console"), dict(machine=0x8664, imports=("VCRUNTIME140.dll",), extra=GO_ID)),
+    (("go", "64-bit", "console"), dict(machine=0x8664, linker=(3, 0), extra=GO_ID)),
     (("upx ?", "32-bit", "console"), dict(sections=("UPX0", "UPX1", ".rsrc"))),
     (("dotnet", "32-bit", "DLL"), dict(dll=True, clr=True)),
     (("dotnet", "32-bit", "console"), dict(clr=True, imports=("mscoree.dll",))),
@@ -252,12 +258,24 @@ def test_labelled_files_go_under_their_structure_by_product(tmp_path):
         ("cygwin", "64-bit", "program", "B"): ["b/bash.exe"],
         ("msvc", "32-bit", "", "A"): ["c/Squirrel.com"]}
     assert len(seen) == 4
-    # A row whose files go into one set whole: every labelled file there, whatever its product.
-    whole, chosen = {}, {}
-    add_labelled(tmp_path, whole, set(), chosen, "A")
+    # A row whose files go into one set whole: every file there, and its products keep that side apart from
+    # the turns, so that no product is both derived from and measured as another product's file.
+    whole, sides = {}, {}
+    add_labelled(tmp_path, whole, set(), {}, "A", sides=sides)
     assert {k: len(v) for k, v in whole.items()} == {("cygwin", "64-bit", "program", "A"): 3,
                                                       ("msvc", "32-bit", "", "A"): 1}
-    assert chosen == {}
+    assert sides[(("msvc", "32-bit", ""), "squirrel.com")] == "A"
+    # Then a row of the other products, and rows by product: a release of a product of set A joins set B
+    # with the other products, a product of set A is set A's first and set B's after, one that the other
+    # products hold stays there, and only a new product takes its turn.
+    others, chosen, program = {}, {}, ("cygwin", "64-bit", "program")
+    sides[(program, "ls.exe")] = OTHER
+    add_labelled(tmp_path / "b", others, set(), chosen, OTHER, sides=sides)
+    assert {k: [p.name for p in v] for k, v in others.items()} == {program + ("B",): ["bash.exe"],
+                                                                    program + (OTHER,): ["copy.exe"]}
+    got = [product_set(chosen, program, p, sides=sides)
+           for p in ("bash.exe", "ls.exe", "dd.exe", "bash.exe", "ls.exe", "cp.exe")]
+    assert got == ["A", OTHER, "A", "B", OTHER, OTHER]
 
 
 def test_labelled_families_join_the_keys_their_lines_read():
