@@ -18,14 +18,16 @@ MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 3), 48 83 EC 28 48
 MinGW-w64 GCC/Clang or GNAT - 64-bit console program (variant 4), 48 83 EC 28 C7 05 ?? ?? ?? ?? 00 00 00 00 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 #from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), the start-up objects of forky's mingw-w64 14, and its start-up code compiled with -Os: 62 samples
 MinGW-w64 GCC/Clang - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 48 83 C4 28 C3
-#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), the start-up objects of forky's mingw-w64 14, and its start-up code compiled with -Os: 87 samples
+#from mingw-w64 GCC 10, 12 and 14 and Clang with lld (C, C++; win32 and posix threads; -O0, -O2, -Os -s, -static), the start-up objects of forky's mingw-w64 14, and its start-up code compiled with -Os: 89 samples
 MinGW-w64 GCC/Clang - 64-bit DLL, 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E9
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 2), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 83 FA 01 74 ?? 48 83 C4 48 E9
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 3), 48 8B 05 ?? ?? ?? ?? 45 31 C9 44 89 08 E9
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 4), 57 56 53 48 83 EC 30 48 89 CB 4C 89 C6 83 FA 01 74 ?? 48 8B 3D ?? ?? ?? ?? 89 17 85 D2
 MinGW-w64 GCC/Clang - 64-bit DLL (variant 5), 48 83 EC 48 48 8B 05 ?? ?? ?? ?? 83 FA 01 C7 00 00 00 00 00 74 ?? 48 83 C4 48 E9
-MinGW-w64 GCC/Clang - 64-bit DLL (variant 6), 48 83 EC 48 83 FA 01 C7 05 ?? ?? ?? ?? 00 00 00 00 74 ?? 48 83 C4 48 E9
-#from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 21 samples
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 6), 41 54 55 57 56 53 48 83 EC 20 48 8B 05 ?? ?? ?? ?? 4C 8B 25 ?? ?? ?? ?? C7 00 00 00 00 00 85 D2
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 7), 41 56 56 57 53 48 83 EC 28 4C 89 C6 89 D3 48 89 CF 83 FA 01 75 ?? 48 8B 05
+MinGW-w64 GCC/Clang - 64-bit DLL (variant 8), 48 83 EC 48 83 FA 01 C7 05 ?? ?? ?? ?? 00 00 00 00 74 ?? 48 83 C4 48 E9
+#from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 22 samples
 .NET assembly, FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
 .NET assembly (variant 2), FF 25 ?? ?? ?? ?? 00 00 00 00 00 00 00 00
 #from mcs, every -platform and -target, and the assemblies of npm packages; the stub and what follows it: 3 samples
@@ -43,11 +45,11 @@ NSIS installer - Unicode 64-bit, 41 57 41 56 41 55 41 54 55 57 56 53 48 81 EC 48
 #from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
 Go - 32- or 64-bit program, E9 ?? ?? ?? ?? CC CC CC CC CC CC CC CC CC CC CC
 Go - 32-bit program (variant 2), 83 EC 0C 8B 44 24 0C 8D 5C 24 10 89 44 24 04 89 5C 24 08 C7 04 24 FF FF FF FF E9
-#from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 14 samples
+#from go build for windows, console and GUI, -s -w or not, esbuild's programs and a program of Go before 1.11: 16 samples
 Go - 64-bit program (variant 2), 48 8D 74 24 08 48 8B 3C 24 48 8D 05 ?? ?? ?? ?? FF E0
-#from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 10 samples
-Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
-Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
+#from go build for windows/arm64, console and GUI, -s -w or not, and esbuild's programs; the line goes on into the function that Go's linker puts after the entry: 11 samples
+Go - ARM64 program, ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 FE 0F 14 F8 FD 83 1F F8 FD 23 00 D1 E5 03 00 AA
+Go - ARM64 program (variant 2), ?? ?? ?? ?? 00 00 00 00 00 00 00 00 00 00 00 00 E5 03 00 AA E6 03 01 AA E7 03 1E AA F0 03 1B AA
 #from programs and DLLs of the other families packed with the upx-ucl of Debian bullseye and trixie, every method and --small: 384 samples
 UPX - 32-bit program - NRV, 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? 90 90 90 90 90 90 8A 06 46 88 07 47 01 DB
 UPX - 32-bit program - NRV (variant 2), 60 BE ?? ?? ?? ?? 8D BE ?? ?? ?? ?? 57 83 CD FF EB ?? A4 01 DB 75 ?? 8B 1E 83 EE FC 11 DB 72
@@ -96,24 +98,27 @@ iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 8
 #check: allow few-fixed: the entry routine is a call and a jump, and no other family's entry starts so
 Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
 Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
-#from the Node.js addons of npm packages: 29 samples
+#from the Node.js addons of npm packages: 36 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
-Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 08 8B 4D 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D
-Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 55 8B EC 83 7D 0C 01 0F 84 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
-Microsoft Visual C++ run-time - 32-bit DLL (variant 4), 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9
-Microsoft Visual C++ run-time - 32-bit DLL (variant 5), 83 7C 24 08 01 75 ?? E8 ?? ?? ?? ?? FF 74 24 04 8B 4C 24 10 8B 54 24 0C E8 ?? ?? ?? ?? 59
-#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
+Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 ?? ?? ?? ?? ?? ?? ?? E8
+Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 83 7C 24 08 01 75 ?? E8 ?? ?? ?? ?? FF 74 24 04 8B 4C 24 10 8B 54 24 0C E8 ?? ?? ?? ?? 59
+Microsoft Visual C++ run-time - 32-bit DLL (variant 4), 55 8B EC 83 7D 0C 01 0F 84 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
+Microsoft Visual C++ run-time - 32-bit DLL (variant 5), 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9
+Microsoft Visual C++ run-time - 32-bit DLL (variant 6), 8B FF 55 8B EC 83 7D 0C 01 74 ?? FF 75 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D C2 0C 00 E8
+Microsoft Visual C++ run-time - 32-bit DLL (variant 7), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9 ?? ?? ?? ?? CC CC CC CC CC 8B FF 55 8B EC
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 9 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-#from the Node.js addons of npm packages: 35 samples
+#from the Node.js addons of npm packages: 39 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
-Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
-Microsoft Visual C++ run-time - 64-bit DLL (variant 3), 48 89 5C 24 08 57 48 83 EC 20 49 8B F8 8B DA 83 FA 01 75 ?? E8 ?? ?? ?? ?? 4C 8B C7 8B D3
-#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 7 samples
+Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 40 53 48 83 EC 20 8B DA 83 FA 01 74 ?? 8B D3 48 83 C4 20 5B E9 ?? ?? ?? ?? E8 ?? ?? ?? ?? EB
+Microsoft Visual C++ run-time - 64-bit DLL (variant 3), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
+Microsoft Visual C++ run-time - 64-bit DLL (variant 4), 48 89 5C 24 08 57 48 83 EC 20 49 8B F8 8B DA 83 FA 01 75 ?? E8 ?? ?? ?? ?? 4C 8B C7 8B D3
+#from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 8 samples
 Microsoft Visual C++ run-time - ARM64 program, FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 C0 03 5F D6
 Microsoft Visual C++ run-time - ARM64 program (variant 2), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? FD 7B C1 A8 FF 23 03 D5 C0 03 5F D6
 Microsoft Visual C++ run-time - ARM64 program (variant 3), 7F 23 03 D5 FD 7B BF A9 FD 03 00 91 ?? ?? ?? ?? ?? ?? ?? ?? 6B ?? ?? 91 FD 7B C1 A8 FF 23 03 D5
-#from the Node.js addons of npm packages: 14 samples
+#from the Node.js addons of npm packages: 15 samples
 Microsoft Visual C++ run-time - ARM64 DLL, 7F 23 03 D5 F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 ?? 03 01 2A ?? 06 00 71 ?? 03 00 AA
 Microsoft Visual C++ run-time - ARM64 DLL (variant 2), 7F 23 03 D5 FF 83 00 D1 FD 7B BF A9 FD 03 00 91 3F 04 00 71 ?? ?? ?? 54 F3 53 01 A9 F5 13 00 F9
 Microsoft Visual C++ run-time - ARM64 DLL (variant 3), F3 53 BE A9 F5 0B 00 F9 FD 7B BF A9 FD 03 00 91 F3 03 01 2A 7F 06 00 71 F4 03 00 AA F5 03 02 AA
@@ -126,12 +131,15 @@ MinGW-w64 Clang CRT - 32-bit console program, A1 ?? ?? ?? ?? C7 00 00 00 00 00 E
 MinGW-w64 Clang CRT - 32-bit GUI program, A1 ?? ?? ?? ?? C7 00 01 00 00 00 E9
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 4 samples
 MinGW-w64 Clang CRT - 32-bit DLL, 56 8B 4C 24 08 8B 54 24 0C 8B 44 24 10 8B 35 ?? ?? ?? ?? C7 06 00 00 00 00 50 E8
-#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
+#from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 5 samples
 MinGW-w64 Clang CRT - 64-bit console program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3
+MinGW-w64 Clang CRT - 64-bit console program (variant 2), 55 48 89 E5 48 8B 05 ?? ?? ?? ?? C7 00 00 00 00 00 5D E9
 #from mingw-w64 10's start-up code compiled by Clang 14 and linked with lld (-O0, -O2, -Os -s), and the DLLs of npm packages built so; programs end at the entry's jump: 3 samples
 MinGW-w64 Clang CRT - 64-bit GUI program, 48 83 EC 28 48 8B 05 ?? ?? ?? ?? C7 00 01 00 00 00 E8 ?? ?? ?? ?? 90 90 90 48 83 C4 28 C3
 #from the ARM64 DLLs of npm packages built with mingw-w64's start-up code compiled by Clang: 2 samples
 MinGW-w64 Clang CRT - ARM64 DLL, F3 53 BD A9 F5 5B 01 A9 ?? ?? ?? ?? ?? ?? ?? ?? F3 03 02 AA ?? 03 01 2A D6 ?? ?? F9 3F 04 00 71
+#from the ARM64 programs of npm packages built with mingw-w64's start-up code compiled by Clang: 2 samples
+MinGW-w64 Clang CRT - ARM64 program, ?? ?? ?? ?? 08 ?? ?? F9 1F ?? ?? B9 ?? ?? ?? ?? ?? ?? ?? ?? E0 03 1F AA ?? ?? ?? ?? C0 03 5F D6
 #from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
 Free Pascal - 32-bit console program, 55 89 E5 8D 64 24 F4 C6 05 ?? ?? ?? ?? 01 68 ?? ?? ?? ?? 6A F6 E8 ?? ?? ?? ?? 50 E8
 #from Debian's fpc 3.2.2 source cross-built as the i386 compiler, over its win32 units (-O1, -O2, -O2 -Xs): 3 samples
@@ -156,12 +164,12 @@ Tiny C Compiler - 64-bit DLL, 55 48 89 E5 48 81 EC 30 00 00 00 48 89 4D 10 48 89
 Cygwin - 64-bit program, 48 83 EC 28 48 8D 0D ?? ?? ?? ?? E8 ?? ?? ?? ?? 45 31 C0 31 D2 31 C9 E8 ?? ?? ?? ?? 45 31 C0
 #from the Cygwin 2.11 and 3.0 programs and DLLs of npm packages (imports of cygwin1.dll): 111 samples
 Cygwin - 64-bit DLL, 48 83 EC 38 83 FA 01 74 ?? 72 ?? 83 FA 02 74 ?? 83 FA 03 75 ?? BA 03 00 00 00 48 83 C4 38
-#from the Delphi programs and DLLs of npm packages; each sample's code ends at its first call (the run-time's start-up): 6 samples
+#from the Delphi programs and DLLs of npm packages; each sample's code ends at its first call (the run-time's start-up): 8 samples
 #check: allow few-fixed: Delphi's main block up to its call into the run-time; the project's own code follows
 Delphi - 32-bit, 55 8B EC 83 C4 ?? B8 ?? ?? ?? ?? E8
-Delphi - 32-bit (variant 2), 55 8B EC 83 C4 E0 33 C0 89 45 E0 89 45 E8 89 45 E4 89 45 EC B8 ?? ?? ?? ?? E8
-Delphi - 32-bit (variant 3), 55 8B EC 83 C4 EC 33 C0 89 45 F0 89 45 EC B8 ?? ?? ?? ?? E8
-Delphi - 32-bit (variant 4), 55 8B EC 83 C4 EC 53 56 57 33 C0 89 45 F0 89 45 EC E8
+Delphi - 32-bit (variant 2), 55 8B EC 83 C4 ?? 53 56 57 33 C0 89 45 ?? 89 45 EC
+Delphi - 32-bit (variant 3), 55 8B EC 83 C4 E0 33 C0 89 45 E0 89 45 E8 89 45 E4 89 45 EC B8 ?? ?? ?? ?? E8
+Delphi - 32-bit (variant 4), 55 8B EC 83 C4 EC 33 C0 89 45 F0 89 45 EC B8 ?? ?? ?? ?? E8
 #check: allow few-fixed: Delphi's main block up to its call into the run-time; the project's own code follows
 Delphi - 32-bit (variant 5), 55 8B EC 83 C4 F4 E8
 #from SetupLdr.e32 of Inno Setup 5.5.6 to 6.4.1 (Unicode, and an ANSI build of 5.5.6) in npm packages: 2 samples
