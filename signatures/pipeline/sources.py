@@ -548,5 +548,4 @@ NOT_COVERED = ("#Not covered: .NET programs for x64 (no entry code), mixed-mode 
                "#DllMain, Visual C++ 6 programs (the run-time's own code starts past the first 32 bytes), Visual",
                "#C++'s debug run-time (one product sampled), Delphi main blocks whose call into the run-time lies",
                "#past the first 32 bytes, Inno Setup's second stage (a Delphi program of its own), C++Builder,",
-               "#64-bit Delphi, hot-patchable x86 Visual C++ DLL entries of toolsets after 2013 and ARM64 programs",
-               "#of mingw-w64's start-up code as LLVM's toolchains build it (not sampled)")
+               "#64-bit Delphi (not sampled), and DLLs that start in their own entry routine")
