@@ -149,11 +149,16 @@ def is_vc(image: Image, data: bytes) -> bool:
     CorExitProcess with mscoree.dll in UTF-16."""
     if image.rich and 6 <= image.linker[0] <= 14:
         return True
+    static = b"CorExitProcess" in data and "mscoree.dll".encode("utf-16-le") in data.lower()
     if is_mingw(data):
-        return False
+        # mingw-w64 always imports its C run-time (msvcrt.dll or the universal CRT). lld-link over the
+        # static Visual C++ run-time imports none, even with mingw-w64's own pieces linked in (its
+        # pseudo-relocation code, which some toolchains carry).
+        return (static and image.linker[0] >= 10
+                and not any(n.startswith(("msvcrt", "crtdll") + VC_RUNTIME_IMPORTS) for n in image.imports))
     if any(n.startswith(("vcruntime1", "msvcr1", "api-ms-win-crt-runtime")) for n in image.imports):
         return True
-    return b"CorExitProcess" in data and "mscoree.dll".encode("utf-16-le") in data.lower()
+    return static
 
 
 def is_vc_debug(image: Image, data: bytes) -> bool:

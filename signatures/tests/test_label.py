@@ -123,8 +123,15 @@ def image(machine=0x14C, dll=False, linker=(14, 0), subsystem=3, sections=(".tex
     (("mingw-gnu", "64-bit", "DLL"), dict(machine=0x8664, dll=True, linker=(2, 30), extra=b"_CRT_MT\0")),
     (("llvm-mingw", "64-bit", "DLL"), dict(machine=0x8664, dll=True, linker=(14, 0), extra=MINGW)),
     (("mingw.org", "32-bit", "console"), dict(linker=(2, 40), extra=b"Mingw runtime failure:\n")),
-    # The static run-time's marks beside mingw-w64's run-time are mingw-w64's.
+    # The static run-time's marks beside mingw-w64's run-time are mingw-w64's, where GNU ld linked it or the
+    # file imports a C run-time DLL; lld-link over the static Visual C++ run-time, with mingw-w64's
+    # pseudo-relocation code linked in, imports none and starts in Visual C++'s code.
     (("mingw-gnu", "64-bit", "console"), dict(machine=0x8664, linker=(2, 40), extra=STATIC_VC + MINGW)),
+    (("llvm-mingw", "64-bit", "console"), dict(machine=0x8664, imports=("KERNEL32.dll", "msvcrt.dll"),
+                                               extra=STATIC_VC + MINGW)),
+    (("llvm-mingw", "64-bit", "console"), dict(machine=0x8664, imports=("api-ms-win-crt-runtime-l1-1-0.dll",),
+                                               extra=STATIC_VC + MINGW)),
+    (("vc", "64-bit", "console"), dict(machine=0x8664, imports=("ntdll.dll", "KERNEL32.dll"), extra=STATIC_VC + MINGW)),
     (("tcc", "32-bit", "console"), dict(linker=(6, 0), sections=(".text", ".data", ".bss"))),
     (("vc-incremental", "32-bit", "console"), dict(rich=True, code=TABLE)),
     # The debug run-time: its DLLs (a "d" before ".dll", in any case), or its report function's message when
