@@ -6,6 +6,7 @@ import shutil
 import sys
 from typing import Callable, List, Sequence, Tuple
 
+from . import realcode
 from .common import ROOT, WORK, Progress, run
 from .derive import derive, file_text
 from .groups import UNKNOWN, Group, accepted, verdict
@@ -94,6 +95,13 @@ def check(vexa_scan: pathlib.Path, groups: Sequence[Group], text: str, report: R
         other_totals = [sum(int(r[k]) for r in rows) for k in range(1, 5)]  # type: ignore[call-overload]
         print("identify (other products): %d files, %d correct, %d unknown, %d wrong" % tuple(other_totals))
         totals[3] += other_totals[3]
+    progress.at("real code that is no entry")
+    real = realcode.distinct_code(sorted({f for grp in groups for f in grp.derive + grp.held + grp.other}))
+    counts = realcode.matched(text, real)
+    print("real code: %d distinct functions that the samples export (no entry point); %d lines match some of it"
+          % (len(real), len(counts)))
+    for name, hits in sorted(counts.items(), key=lambda item: (-item[1], item[0])):
+        print("  %s: %d" % (name, hits))
     report.summary("check: the %d held-out files the table counts as Unknow! or named wrong")
     return totals[3] == 0
 
