@@ -313,6 +313,10 @@ SOURCES: Tuple[Source, ...] = (
     labelled("@pizzapi/cli-win32-x64@0.52.0", OTHER, packed=False),
     labelled("@rollup/rollup-win32-x64-gnu@5.2.1", OTHER, packed=False),
     labelled("@dbmate/win32-x64@2.35.1", OTHER, packed=False),
+    # A Rust program of the windows-gnu target over a mingw-w64 built for size (GNU ld 2.44): its entry clears
+    # the application type through a register, the form that the -Os build of Debian's mingw-w64 source
+    # gives; with the FFmpeg libraries and GCC's run-time DLLs beside it. Another product, measured.
+    labelled("@remotion/compositor-win32-x64-msvc@4.0.541", OTHER, packed=False),
     # Hot-patchable x86 Visual C++ DLL entries (`8B FF`, mov edi,edi, first): the DLLs of a kernel trace
     # helper for Windows 7 and later (two toolsets' forms of the run-time's entry), and the universal CRT's
     # own entry (ucrtbase.dll, as a .NET Core 2.1 runtime ships it). Derived from.
