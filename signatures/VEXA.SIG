@@ -98,18 +98,17 @@ iPXE EFI application - x86-64, 41 55 49 89 CD 41 54 57 48 89 CF 56 48 89 D6 48 8
 #check: allow few-fixed: the entry routine is a call and a jump, and no other family's entry starts so
 Microsoft Visual C++ run-time - 32-bit program, E8 ?? ?? ?? ?? E9
 Microsoft Visual C++ run-time - 32-bit program (variant 2), 55 8B EC 6A FF 68 ?? ?? ?? ?? 68 ?? ?? ?? ?? 64 A1 00 00 00 00 50 64 89 25 00 00 00 00 83 EC 20
-#from the Node.js addons of npm packages: 36 samples
+#from the Node.js addons of npm packages: 38 samples
 Microsoft Visual C++ run-time - 32-bit DLL, 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
-Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? FF 75 ?? ?? ?? ?? ?? ?? ?? E8
+Microsoft Visual C++ run-time - 32-bit DLL (variant 2), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8
 Microsoft Visual C++ run-time - 32-bit DLL (variant 3), 83 7C 24 08 01 75 ?? E8 ?? ?? ?? ?? FF 74 24 04 8B 4C 24 10 8B 54 24 0C E8 ?? ?? ?? ?? 59
 Microsoft Visual C++ run-time - 32-bit DLL (variant 4), 55 8B EC 83 7D 0C 01 0F 84 ?? ?? ?? ?? FF 75 10 FF 75 0C FF 75 08 E8 ?? ?? ?? ?? 83 C4 0C 5D
 Microsoft Visual C++ run-time - 32-bit DLL (variant 5), 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9
 Microsoft Visual C++ run-time - 32-bit DLL (variant 6), 8B FF 55 8B EC 83 7D 0C 01 74 ?? FF 75 10 8B 55 0C E8 ?? ?? ?? ?? 59 5D C2 0C 00 E8
-Microsoft Visual C++ run-time - 32-bit DLL (variant 7), 8B FF 55 8B EC 83 7D 0C 01 75 ?? E8 ?? ?? ?? ?? 5D E9 ?? ?? ?? ?? CC CC CC CC CC 8B FF 55 8B EC
 #from the launchers of python3-distlib and of the setuptools wheel, and the programs of npm packages: 9 samples
 Microsoft Visual C++ run-time - 64-bit program, 48 83 EC 28 E8 ?? ?? ?? ?? 48 83 C4 28 E9
 Microsoft Visual C++ run-time - 64-bit program (variant 2), 48 83 EC 58 48 89 5C 24 70 48 89 7C 24 78 66 81 3D ?? ?? ?? ?? 4D 5A 74 ?? 33 DB 89 5C 24 60
-#from the Node.js addons of npm packages: 39 samples
+#from the Node.js addons of npm packages: 41 samples
 Microsoft Visual C++ run-time - 64-bit DLL, 48 89 5C 24 08 48 89 74 24 10 57 48 83 EC 20 49 8B F8 8B DA 48 8B F1 83 FA 01 75
 Microsoft Visual C++ run-time - 64-bit DLL (variant 2), 40 53 48 83 EC 20 8B DA 83 FA 01 74 ?? 8B D3 48 83 C4 20 5B E9 ?? ?? ?? ?? E8 ?? ?? ?? ?? EB
 Microsoft Visual C++ run-time - 64-bit DLL (variant 3), 48 83 EC 28 85 D2 48 89 5C 24 30 48 89 6C 24 38 48 89 74 24 40 8B DA 48 8B E9 49 8B F0 75
