@@ -89,6 +89,19 @@ def test_held_out_counts_the_names_its_own_set_a_gets_as_right():
     assert verdict(plain, "MinGW-w64 GCC/Clang - 64-bit DLL") == "wrong"
 
 
+@pytest.mark.parametrize("name, outcome", [
+    (".NET assembly", "right"),  # the stub of every assembly, with the zeros of a pure one after it
+    (".NET assembly (variant 2)", "right"),
+    (".NET assembly - 64-bit", "wrong"),  # the x64 stub is no x86 file's
+    ("Microsoft Visual C++ run-time - 32-bit DLL", "wrong"),  # its native code's compiler starts it nowhere
+    (UNKNOWN, "unknown"),
+])
+def test_a_mixed_mode_assembly_is_named_by_the_net_stub(name, outcome):
+    samples = {("dotnet-mixed", "32-bit", "", "other"): [P("/edge.node")]}
+    [grp] = [g for g in groups_of(samples, LINES, lambda p: "14C") if g.other]
+    assert verdict(grp, name) == outcome
+
+
 @pytest.mark.parametrize("name, base, expected", [
     ("A", "A", True), ("A (variant 2)", "A", True), ("A (variant", "A", False), ("AB", "A", False),
     ("A", "A (variant 2)", False), ("", "A", False),
