@@ -147,6 +147,13 @@ def labelled_key(found: Tuple[str, str, str]) -> Optional[Tuple[str, ...]]:
     return None
 
 
+def labelled_key_of(data: bytes) -> Optional[Tuple[str, ...]]:
+    """Where a file joins the samples by what its structure proves; None
+    for no image or a family that no line reads."""
+    found = label.label(data)
+    return labelled_key(found) if found is not None else None
+
+
 def product_of(path: pathlib.Path) -> str:
     """A file's product: its own name, lower case, without digits."""
     return "".join(c for c in path.name.lower() if not c.isdigit())
@@ -204,8 +211,7 @@ def claim_labelled(store: Cache, source: Source, sides: Chosen) -> None:
         return
     folder = unpacked(store, source.what[0], every_image=True)
     for path in labelled_files(folder, source.what[1:]) if folder is not None else ():
-        found = label.label(path.read_bytes())
-        key = labelled_key(found) if found is not None else None
+        key = labelled_key_of(path.read_bytes())
         if key is not None:
             sides[(key, product_of(path))] = "A"
 
@@ -230,8 +236,7 @@ def add_labelled(folder: pathlib.Path, samples: Samples, seen: Set[bytes], chose
     products; `sides`: those that such rows chose)."""
     for path in labelled_files(folder, only):
         data = path.read_bytes()
-        found = label.label(data)
-        key = labelled_key(found) if found is not None else None
+        key = labelled_key_of(data)
         digest = hashlib.sha256(data).digest()
         if key is None or digest in seen:
             continue

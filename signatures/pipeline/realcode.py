@@ -8,6 +8,7 @@ import hashlib
 import pathlib
 from typing import Dict, List, Optional, Sequence, Tuple
 
+from .derive import parse_lines
 from .pe import directory_entry, file_offset, pe_offset, sections_of, u16, u32
 
 CODE = 32  # the bytes vexa compares
@@ -44,14 +45,10 @@ def exported_code(data: bytes) -> List[bytes]:
 
 
 def patterns(text: str) -> List[Tuple[str, Pattern]]:
-    """The lines of a signature file of ours (CR LF ends, `??` wildcards,
-    comments after `#`): each name with its tokens."""
-    lines = []
-    for line in text.split("\r\n"):
-        if line and not line.startswith("#") and ", " in line:
-            name, _, tokens = line.partition(", ")
-            lines.append((name, tuple(None if t == "??" else int(t, 16) for t in tokens.split())))
-    return lines
+    """The lines of a signature file of ours (comments left out): each
+    name with its tokens."""
+    return [(line.name, tuple(None if t == "??" else int(t, 16) for t in line.tokens.split()))
+            for line in parse_lines(text) if not line.name.startswith("#") and line.tokens]
 
 
 def matches(pattern: Pattern, code: bytes) -> bool:
@@ -82,5 +79,5 @@ def matched(text: str, codes: Sequence[bytes]) -> Dict[str, int]:
         tried = codes if not pattern or pattern[0] is None else by_first.get(pattern[0], [])
         hits = sum(1 for code in tried if matches(pattern, code))
         if hits:
-            counts[name] = counts.get(name, 0) + hits
+            counts[name] = hits
     return counts
