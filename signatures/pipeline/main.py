@@ -1,8 +1,11 @@
 """The steps of a run: collect the samples, group them, then derive the
 signature file, score it, or measure vexa-sigmake alone."""
 import argparse
+import errno
+import os
 import pathlib
 import subprocess
+import sys
 from typing import List, Optional
 
 from . import cache
@@ -45,3 +48,24 @@ def main(argv: Optional[List[str]] = None) -> int:
             ok = held_out(vexa_scan, sigmake, groups, Report(WORK / "held-out-report.txt"), progress) and ok
         progress.start("done")
     return 0 if ok else 1
+
+
+def run(argv: Optional[List[str]] = None) -> int:
+    """`main`, with the failures of writing said in one line: a reader that
+    stopped early (`| head`) ends the run quietly, a full or failing device
+    is named; either way the run has not said its verdict, so the status is
+    1."""
+    try:
+        status = main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        # Python would flush standard output once more at exit and complain.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+    except OSError as error:
+        if error.errno not in (errno.ENOSPC, errno.EDQUOT, errno.EIO):
+            raise
+        print("regenerate: %s%s" % (error.strerror, ": %s" % error.filename if error.filename else ""),
+              file=sys.stderr)
+        return 1
