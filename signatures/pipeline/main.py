@@ -51,10 +51,11 @@ def main(argv: Optional[List[str]] = None) -> int:
 
 
 def run(argv: Optional[List[str]] = None) -> int:
-    """`main`, with the failures of writing said in one line: a reader that
-    stopped early (`| head`) ends the run quietly, a full or failing device
-    is named; either way the run has not said its verdict, so the status is
-    1."""
+    """`main`, with the failures of its system said in one line: a reader
+    that stopped early (`| head`) ends the run quietly; a full or failing
+    device, and a limit on open files or processes that the run's helpers
+    meet, are named. Either way the run has not said its verdict, so the
+    status is 1."""
     try:
         status = main(argv)
         sys.stdout.flush()
@@ -64,7 +65,7 @@ def run(argv: Optional[List[str]] = None) -> int:
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1
     except OSError as error:
-        if error.errno not in (errno.ENOSPC, errno.EDQUOT, errno.EIO):
+        if error.errno not in (errno.ENOSPC, errno.EDQUOT, errno.EIO, errno.EMFILE, errno.ENFILE, errno.EAGAIN):
             raise
         print("regenerate: %s%s" % (error.strerror, ": %s" % error.filename if error.filename else ""),
               file=sys.stderr)

@@ -10,8 +10,11 @@ from pipeline import main
     (OSError(errno.ENOSPC, "No space left on device"), "regenerate: No space left on device\n"),
     (OSError(errno.EIO, "Input/output error", "build/signatures/check-report.txt"),
      "regenerate: Input/output error: build/signatures/check-report.txt\n"),
+    (OSError(errno.EMFILE, "Too many open files"), "regenerate: Too many open files\n"),
+    (BlockingIOError(errno.EAGAIN, "Resource temporarily unavailable"),
+     "regenerate: Resource temporarily unavailable\n"),
 ])
-def test_a_failing_device_is_named_in_one_line(monkeypatch, capsys, failure, said):
+def test_a_failing_device_or_a_limit_is_named_in_one_line(monkeypatch, capsys, failure, said):
     def failing(argv):
         raise failure
     monkeypatch.setattr(main, "main", failing)
