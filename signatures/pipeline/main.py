@@ -32,6 +32,12 @@ def main(argv: Optional[List[str]] = None) -> int:
         subprocess.run([str(ROOT / "tools" / "install-deps"), "signatures"], check=True)
     # Absolute: vexa-scan runs in a folder of its own, beside a signature file.
     vexa_scan, sigmake = pathlib.Path(args.scan).absolute(), pathlib.Path(args.sigmake).absolute()
+    needed = [vexa_scan] + ([sigmake] if args.held_out or not args.check else [])
+    for program in needed:
+        if not os.access(program, os.X_OK) or program.is_dir():
+            print("regenerate: no program to run at %s (cmake --preset ci && cmake --build --preset ci builds it)"
+                  % program, file=sys.stderr)
+            return 2
     output = pathlib.Path(args.output)
     with Progress() as progress:
         samples = collect(cache.Cache(cache.root()), progress)

@@ -33,3 +33,10 @@ def test_other_failures_keep_their_traceback(monkeypatch):
 def test_a_run_that_ends_well_gives_its_own_status(monkeypatch):
     monkeypatch.setattr(main, "main", lambda argv: 0)
     assert main.run([]) == 0
+
+
+def test_a_program_that_is_not_there_is_named_before_anything_is_collected(tmp_path, capsys):
+    missing = tmp_path / "vexa-scan"
+    assert main.run(["--check", "--scan", str(missing)]) == 2
+    assert capsys.readouterr().err == (
+        "regenerate: no program to run at %s (cmake --preset ci && cmake --build --preset ci builds it)\n" % missing)
